@@ -169,6 +169,10 @@ protected:
     }
     // The user's own clipboard and selection, served until the end of the test.
     void usersClipboards() {
+        // The earlier servers end first: serving the same text, they would pass the new ones'
+        // wait for their selections and then leave them without an owner as they end.
+        clipboard.reset();
+        primary.reset();
         clipboard = xclipIn("UTF8_STRING", "the user's own clipboard");
         primary = xclipIn("UTF8_STRING", "the user's selection", "primary");
         // Served before anything reads them: a busy machine starts the holders late.
@@ -427,11 +431,9 @@ TEST_F(WriterDesktop, ASelectionAcrossParagraphsIsRefused) {
 
 // Words selected beside what a paragraph holds (a footnote, a date field, a comment, a bookmark):
 // the selection alone is written, the saved document still holds the thing beside it, and the undo
-// puts the document back exactly.
-// Off until PRIMARY is given back after such a write and its undo: the word processor claims it
-// again for the rewritten words after the program put the user's selection back, and PRIMARY then
-// holds the rewrite.
-TEST_F(WriterDesktop, DISABLED_ASelectionBesideWhatAParagraphHoldsIsWrittenOverItAlone) {
+// puts the document back exactly, with the user's clipboard and selection back (the undo selects
+// the rewritten words, which the word processor takes the selection for).
+TEST_F(WriterDesktop, ASelectionBesideWhatAParagraphHoldsIsWrittenOverItAlone) {
     struct Case {
         const char* name;
         std::size_t at;
@@ -516,7 +518,8 @@ TEST_F(WriterDesktop, ListItemsAndAHeadingAreRewrittenInPlace) {
 
 // The document records its changes, which it shows no sign of before a write: the write leaves
 // the old words beside the new, the whole-field check takes it back with the application's own
-// undo, and the user is told so; the document reads as it was, its recorded changes gone.
+// undo, and the user is told so, and that the document records changes; the document reads as it
+// was, its recorded changes gone.
 TEST_F(WriterDesktop, ARecordingDocumentIsGivenBackAsItWasAndTheUserIsTold) {
     ASSERT_TRUE(open(std::string(kShapesHead) + kRecording + recording(kShapesBody), kShapes)) << paras.size() << " paragraphs in\n"
                                                                                      << tree();
@@ -532,7 +535,7 @@ TEST_F(WriterDesktop, ARecordingDocumentIsGivenBackAsItWasAndTheUserIsTold) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const bool asItWas = waitUntil([&] { return runs() == before; }, 3);
-    EXPECT_EQ(message, WriteFailure::writeUndone(target().appName).errorDescription());
+    EXPECT_EQ(message, WriteFailure::recordedUndone(target().appName).errorDescription());
     EXPECT_TRUE(asItWas) << ::testing::PrintToString(runs()) << " where it was " << ::testing::PrintToString(before);
     const auto [clipboardBack, primaryBack] = userClipboards();
     std::cout << "writer recording changes: message=\"" << message << "\" asItWas=" << asItWas << " clipboard=" << clipboardBack
@@ -674,11 +677,11 @@ TEST_F(WriterSession, EscAndControlZPutTheDocumentBackExactly) {
 
 // Bookmarks: the document shows them only as a split of a paragraph's runs, and the paragraph's
 // write changes only the words the rewrite changes. The document saved after the rewrites (in its
-// own format) still holds every bookmark that lies in words the rewrite left as they were, and a
-// point at the start of a replaced word, the paragraph's first too (the new word goes in before
-// the old one is deleted), and so does the program's undo of the rewrites. A
-// range starting at the paragraph's first, replaced word is the word processor's to keep or move;
-// it is only reported.
+// own format) still holds every bookmark that lies in words the rewrite left as they were, a
+// point at the start of a replaced word, the paragraph's first too, and a marked stretch that
+// starts at the paragraph's first, replaced word over all of its words (the new word goes in
+// inside the old one, which is deleted around it), and so does the program's undo of the
+// rewrites.
 const char* const kBookmarks = R"(<?xml version="1.0" encoding="UTF-8"?>
 <office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
  xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
@@ -716,6 +719,7 @@ TEST_F(WriterDesktop, BookmarksInWordsTheRewriteLeavesAreKept) {
     // The points stand where they stood: before the words that replaced those they marked.
     EXPECT_NE(body.find("<text:bookmark text:name=\"changed-point\"/>Monday"), std::string::npos);
     EXPECT_NE(body.find("<text:bookmark text:name=\"start-point\"/>Hi"), std::string::npos);
+    EXPECT_NE(body.find("<text:bookmark-start text:name=\"changed-range\"/>Please send<text:bookmark-end"), std::string::npos);
     // The program's undo of both rewrites keeps them where they stood too.
     for (auto it = written.rbegin(); it != written.rend(); ++it)
         EXPECT_EQ(TextWriter::revertReported(it->second, it->first, target()), TextWriter::Reverted::restored);
@@ -728,9 +732,26 @@ TEST_F(WriterDesktop, BookmarksInWordsTheRewriteLeavesAreKept) {
     }
     EXPECT_NE(undone.find("<text:bookmark text:name=\"changed-point\"/>monday"), std::string::npos);
     EXPECT_NE(undone.find("<text:bookmark text:name=\"start-point\"/>hi"), std::string::npos);
-    for (const char* name : {"changed-range", "changed-point"})
-        std::cout << "writer bookmark " << name << " in changed words: "
-                  << (body.find("text:name=\"" + std::string(name) + "\"") != std::string::npos ? "kept" : "lost") << "\n";
+    EXPECT_NE(undone.find("<text:bookmark-start text:name=\"changed-range\"/>pls send<text:bookmark-end"), std::string::npos);
+
+    // The marked stretch's first word selected and rewritten alone: the stretch keeps it, and gets
+    // the old word back with the undo.
+    const auto selected = caretIn(1, Range16{0, 3}, [](const Composer& c) { return c.draft == "pls"; });
+    ASSERT_TRUE(selected && selected->draft == "pls") << (selected ? selected->draft : std::string("no composer"));
+    const auto before = TextWriter::write("Please", *selected, selected->originalFullValue, target()).before;
+    EXPECT_TRUE(waitUntil([&] { return AX::string(paras[1], "AXValue") == "Please send comments by monday"; }, 3))
+        << ::testing::PrintToString(runs());
+    userClipboards();
+    const auto selectionWritten = saved();
+    EXPECT_NE(selectionWritten.find("<text:bookmark-start text:name=\"changed-range\"/>Please send<text:bookmark-end"),
+              std::string::npos)
+        << selectionWritten;
+    EXPECT_EQ(TextWriter::revertReported(before, *selected, target()), TextWriter::Reverted::restored);
+    userClipboards();
+    const auto selectionUndone = saved();
+    EXPECT_NE(selectionUndone.find("<text:bookmark-start text:name=\"changed-range\"/>pls send<text:bookmark-end"),
+              std::string::npos)
+        << selectionUndone;
 }
 
 }  // namespace

@@ -101,6 +101,10 @@ std::string WriteFailure::errorDescription() const {
         case Kind::writeUndone:
             return "The rewrite did not go into " + appName + " as it was written, so it was undone with " + appName +
                    "'s own undo. Your text is as it was.";
+        case Kind::recordedUndone:
+            return "The document records changes, so the rewrite went in as tracked changes beside your words. It was "
+                   "undone with " + appName + "'s own undo, and your text is as it was. Turn off track changes, then try "
+                   "again.";
         case Kind::writeNotUndone:
             return "The rewrite did not go into " + appName + " as it was written, and it could not all be undone: the "
                    "field now reads " + reason + ". Your original text is on the clipboard: paste it with Ctrl+V within "

@@ -200,6 +200,7 @@ struct WriteFailure {
         keysWithheld,  // a terminal where keys would reach something other than the text: nothing typed
         writeUndone,     // the field changed otherwise than written: taken back with its own undo
         writeNotUndone,  // the same, and the undo did not put it back
+        recordedUndone,  // writeUndone, the paragraph having shown the write as changes the document recorded
         objectsInParagraph,  // the paragraph holds what a rewrite would lose (`appName` names it)
         objectsInField,      // the same for a whole field (a page's editable area, a mail body)
         acrossParagraphs,    // a selection that reaches into another paragraph: left as it is
@@ -219,8 +220,8 @@ struct WriteFailure {
     };
 
     Kind kind = Kind::notImplemented;
-    std::string appName;  // for appChanged, writeUndone and writeNotUndone; what is kept for objectsInParagraph,
-                          // objectsInField and objectsInSelection
+    std::string appName;  // for appChanged, writeUndone, recordedUndone and writeNotUndone; what is kept for
+                          // objectsInParagraph, objectsInField and objectsInSelection
     std::string reason;   // for keysWithheld: what the keys would have reached; for writeNotUndone: what the field holds
     Left left = Left::notAtCursor;  // only for notInPlace
 
@@ -235,6 +236,7 @@ struct WriteFailure {
     static WriteFailure notImplemented() { return {Kind::notImplemented, {}}; }
     static WriteFailure keysWithheld(std::string reason) { return {Kind::keysWithheld, {}, std::move(reason)}; }
     static WriteFailure writeUndone(std::string appName) { return {Kind::writeUndone, std::move(appName)}; }
+    static WriteFailure recordedUndone(std::string appName) { return {Kind::recordedUndone, std::move(appName)}; }
     // `holds`: what the field reads now, quoted for the user.
     static WriteFailure writeNotUndone(std::string appName, std::string holds) {
         return {Kind::writeNotUndone, std::move(appName), std::move(holds)};

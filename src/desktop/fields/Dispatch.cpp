@@ -5,10 +5,12 @@
 #include "core/foundation/Log.h"
 #include "core/prompts/QuotedReply.h"
 #include "core/text/TextOps.h"
+#include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
 #include "desktop/fields/FieldCheck.h"
+#include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
 #include "desktop/fields/WriteTransaction.h"
@@ -33,6 +35,13 @@ bool claimsNothingChanged(const WriteException& e) {
            kind == Kind::objectsInParagraph || kind == Kind::objectsInField || kind == Kind::acrossParagraphs;
 }
 
+// Whether a document's paragraph shows changes its document recorded.
+bool showsRecordedChanges(const platform::AXElement& element) {
+    if (!detail::isDocumentParagraph(element)) return false;
+    const auto value = AX::string(element, "AXValue");
+    return value && ParagraphObjects::read(element, *value, Range16{0, text::utf16Length(*value)}).tracked;
+}
+
 // Takes the write's own changes back with the application's undo, one press per change the
 // transaction recorded and no more, so the user's edits before the write are never reached.
 // Where that does not bring the field back, the user is told what the field holds now and finds
@@ -41,6 +50,9 @@ bool claimsNothingChanged(const WriteException& e) {
                            const std::optional<WriteTarget>& target, const std::string& why) {
     const std::string app = target ? target->appName : std::string("the application");
     Log::line("  ✗ whole-field check: " + why + " — taking the write back with the application's own undo");
+    // A document recording its changes shows none in a paragraph nobody changed, only once the
+    // write went in: its words then carry the marks of recorded changes, which the user is told of.
+    const bool recorded = showsRecordedChanges(elementOf(composer));
     // The undo selects what it puts back, and a selection takes the user's (PRIMARY): that one is
     // the program's doing, and the user's goes back with the clipboard once the undo is done.
     ClipboardScope scope;
@@ -54,7 +66,8 @@ bool claimsNothingChanged(const WriteException& e) {
     if (taken.complete && kept.fieldUnchanged(&still)) {
         if (!kept.wholeUnchanged(&still))
             Log::line("  the field is back as it was; beside it, what the write did not do: " + still);
-        throw WriteException(WriteFailure::writeUndone(app));
+        if (recorded) Log::line("  the paragraph showed the write as changes the document recorded");
+        throw WriteException(recorded ? WriteFailure::recordedUndone(app) : WriteFailure::writeUndone(app));
     }
     if (still.empty()) kept.wholeUnchanged(&still);
     const std::string holds = kept.describeNow();

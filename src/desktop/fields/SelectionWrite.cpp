@@ -26,6 +26,10 @@ namespace {
 
 [[noreturn]] void fail(WriteError error) { throw WriteException(std::move(error)); }
 
+// As many word edits as a selection in a document's paragraph is written in at most; more go as
+// one paste over it.
+constexpr std::size_t kMostSelectionEdits = 12;
+
 std::size_t chars(std::string_view s) { return text::graphemeCount(s); }
 
 // The draft's range in the field's full value: the selected range when it holds the draft
@@ -157,6 +161,31 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
                 Log::line("  wrote around " + std::to_string(composer.mentions.size()) + " attachment(s) in " +
                           std::to_string(edits->size()) + " edit(s)");
                 return done(Strategy::clipboard);
+            }
+        }
+
+    // In a document's paragraph the selected words are written as the paragraph's are, by the
+    // word edits that turn them into the rewrite: a paste over them moves the start of a marked
+    // stretch that begins at the first of them past the new words.
+    if (composer.readStrategy == ReadStrategy::axValue && detail::isDocumentParagraph(element) && !stagedHTML() &&
+        rewrite.find('\n') == std::string_view::npos)
+        if (const auto range = findDraft(composer);
+            range && normalised(readField(element, composer.readStrategy).value_or("")) == normalised(full)) {
+            auto wordEdits = edits(composer.draft, rewrite);
+            for (auto& e : wordEdits) {
+                e.start += range->location;
+                e.end += range->location;
+            }
+            if (!wordEdits.empty() && wordEdits.size() <= kMostSelectionEdits) {
+                if (applyEdits(wordEdits, element, composer, target, replaced(full, *range, rewrite))) {
+                    Log::line("  wrote the selection in " + std::to_string(wordEdits.size()) + " word edit(s)");
+                    return done(Strategy::clipboard);
+                }
+                if (normalised(readField(element, composer.readStrategy).value_or("")) != normalised(full)) {
+                    Log::line("  ✗ the word edits went in partly — not pasting over the selection");
+                    fail(WriteError::bothStrategiesFailed(full));
+                }
+                Log::line("  the paragraph would not take the word edits — pasting over the selection");
             }
         }
 

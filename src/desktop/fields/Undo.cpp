@@ -278,27 +278,42 @@ private:
         auto value = AX::string(element_, "AXValue");
         if (!holdsAround(value, *a)) return leaveDraftOnClipboard();
         if (!inFront(nullptr)) return {};
+        // A document's paragraph gets the selected words back by the word edits that undo the
+        // rewrite's, as they were written: a paste over them would move the start of a marked
+        // stretch that begins at the first of them past the words put back.
+        if (inverseEdits()) return {true, false};
+        if (AX::string(element_, "AXValue") != value) return leaveDraftOnClipboard();
+        if (!inFront(nullptr)) return {};
         const std::size_t current = text::utf16Length(*value);
         const Range16 stretch{text::utf16Length(a->prefix),
                               current - text::utf16Length(a->prefix) - text::utf16Length(a->suffix)};
-        if (platform::Accessibility::current()->setSelectedRange(element_, stretch)) {
-            detail::pause(0.060);
-            if (!inFront(nullptr)) return {};
-            ClipboardScope scope;
-            scope.stash();
-            stageWithFormats(composer_.draft, true);
-            const auto before = baseline(composer_.draft, composer_.readStrategy);
-            if (!inFront(&scope)) return {};
-            detail::paste();
-            const bool landed = awaitLanded(element_, verificationNeedle(composer_.draft), composer_.readStrategy,
-                                            detail::pidOf(target_), before)
-                                    .has_value();
-            scope.restore(Seconds(0.4));
-            // Back only where the stretch took the draft and everything around it stayed as it was.
-            const bool exact = landed && holdsAround(AX::string(element_, "AXValue"), *a);
-            Log::line("  selection undo: restored=" + flag(exact));
-            if (exact) return {true, false};
+        // The user's selection is saved before the undo selects the stretch: the application
+        // takes the desktop's selection for what is selected in it, so saved any later it could
+        // already be the rewrite, which would then go back as the user's.
+        ClipboardScope scope;
+        scope.stash();
+        if (!platform::Accessibility::current()->setSelectedRange(element_, stretch)) {
+            scope.restore(Seconds(0.1));
+            return leaveDraftOnClipboard();
         }
+        detail::pause(0.060);
+        if (!inFront(&scope)) return {};
+        stageWithFormats(composer_.draft, true);
+        const auto before = baseline(composer_.draft, composer_.readStrategy);
+        if (!inFront(&scope)) return {};
+        detail::paste();
+        const bool landed = awaitLanded(element_, verificationNeedle(composer_.draft), composer_.readStrategy,
+                                        detail::pidOf(target_), before)
+                                .has_value();
+        // The application takes the desktop's selection for the stretch and lets it go at the
+        // paste, each a while later: the user's goes back over the last of those, and only a
+        // selection made after them counts as the user's own since.
+        detail::awaitSelectionSettled();
+        scope.restore(Seconds(0.4));
+        // Back only where the stretch took the draft and everything around it stayed as it was.
+        const bool exact = landed && holdsAround(AX::string(element_, "AXValue"), *a);
+        Log::line("  selection undo: restored=" + flag(exact));
+        if (exact) return {true, false};
         return leaveDraftOnClipboard();
     }
 

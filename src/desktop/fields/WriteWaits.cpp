@@ -242,11 +242,32 @@ std::vector<std::size_t> bareSplits(const AXElement& element, std::size_t length
     return out;
 }
 
+// Whether a marked stretch that began where `words` went in, at `at`, now begins after them: a
+// paragraph of a document keeps a point where text goes in before that text, but moves the start
+// of a stretch after it, where it then splits the runs with nothing to show for it. Read once the
+// paragraph shows the words there, at most 1 s.
+bool stretchStartMoved(const AXElement& element, std::size_t at, std::string_view words) {
+    const std::size_t end = at + text::utf16Length(words);
+    std::optional<std::string> value;
+    for (int i = 0; i < 25; ++i) {
+        value = AX::string(element, "AXValue");
+        if (value && text::utf16Length(*value) >= end &&
+            std::string_view(*value).substr(text::byteOffsetOfUtf16(*value, at), words.size()) == words)
+            break;
+        value.reset();
+        detail::pause(0.040);
+    }
+    if (!value) return false;
+    const auto splits = bareSplits(element, text::utf16Length(*value));
+    return std::ranges::find(splits, end) != splits.end();
+}
+
 // Whether a replacement goes in before the words it replaces, which are deleted after it: a
 // paragraph of a document drops a point bookmark at the start of words pasted over, and keeps
-// it where the new words go in first. Only where a bare split stands at the edit's start, or the
-// edit starts the paragraph (where no split shows), as the new words then take the same styling
-// either way, and none further in the replaced words (`wordEnd`, the end of the words before the
+// it where the new words go in first (a marked stretch starting there is seen to move, below).
+// Only where a bare split stands at the edit's start, or the edit starts the paragraph (where no
+// split shows), as the new words then take the same styling either way, and none further in the
+// replaced words (`wordEnd`, the end of the words before the
 // edit was narrowed to the characters that change): a marked stretch of exactly the replaced
 // words keeps its ends only under a paste over them.
 bool insertsFirst(const Edit& edit, std::size_t wordEnd, const std::vector<std::size_t>& splits) {
@@ -263,6 +284,9 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
     ClipboardScope scope;
     scope.stash();
     auto finish = [&](bool ok) {
+        // Each edit's selection may take the desktop's selection a while later: the user's goes
+        // back over the last of those.
+        detail::awaitSelectionSettled();
         scope.restore(Seconds(0.4));
         return ok;
     };
@@ -313,18 +337,40 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
         const Edit edit = it->end <= fieldLength ? narrowed(*it, field) : *it;
         if (edit.end < edit.start) return finish(false);
         const Range16 asked{edit.start, edit.end - edit.start};
+        // Selects the words and deletes them, when they read as `words`.
+        const auto erase = [&](Range16 range, std::string_view words) {
+            if (range.length == 0) return true;
+            if (!select(range, words)) {
+                Log::line("  the words to delete were not selected after the new ones went in — stopping the edits");
+                return false;
+            }
+            if (leftFront()) return false;
+            detail::press(Keys::Code::deleteKey);
+            detail::pause(kEditSettle);
+            return true;
+        };
         if (paragraph && insertsFirst(edit, it->end, splits) && select(Range16{edit.start, 0})) {
             // The new words at the old ones' start, then the old ones (now after them) deleted.
             Log::line("    edit at " + std::to_string(edit.start) + ": the new words go in before the old ones");
             if (!pasteText(edit.replacement)) return finish(false);
-            const Range16 old{edit.start + text::utf16Length(edit.replacement), asked.length};
-            if (!select(old, wordsAt(asked))) {
-                Log::line("  the old words were not selected after the new ones went in — stopping the edits");
-                return finish(false);
+            const std::size_t added = text::utf16Length(edit.replacement);
+            const std::string_view old = wordsAt(asked);
+            if (stretchStartMoved(element, edit.start, edit.replacement)) {
+                // A marked stretch began at the old words, and its start went after the new ones.
+                // They come out again, which brings it back, and go in after the old words' first
+                // character, deleted next, and the rest of the old words last: the stretch's start
+                // is then never where text goes in. A point at the same place does not survive
+                // the first character's deletion; the stretch is kept over it.
+                Log::line("    a marked stretch began at the old words — the new words go in inside them instead");
+                const std::string_view head = text::graphemePrefix(old, 1);
+                const std::size_t first = text::utf16Length(head);
+                if (!erase(Range16{edit.start, added}, edit.replacement) || !select(Range16{edit.start + first, 0}) ||
+                    !pasteText(edit.replacement) || !erase(Range16{edit.start, first}, head) ||
+                    !erase(Range16{edit.start + added, asked.length - first}, old.substr(head.size())))
+                    return finish(false);
+                continue;
             }
-            if (leftFront()) return finish(false);
-            detail::press(Keys::Code::deleteKey);
-            detail::pause(kEditSettle);
+            if (!erase(Range16{edit.start + added, asked.length}, old)) return finish(false);
             continue;
         }
         // A refused range is not final: what the application reports afterwards decides, below.

@@ -292,6 +292,23 @@ TEST_F(DocumentParagraphs, AWriteThatChangedMoreThanTheDraftIsTakenBackAndSaidSo
     }
 }
 
+// A document recording its changes shows none in a paragraph nobody changed: the write goes in
+// beside the old words, kept as recorded deletions, and is taken back with the application's own
+// undo. The user is told the document records changes, and what to do.
+TEST_F(DocumentParagraphs, AWriteIntoADocumentRecordingItsChangesIsTakenBackAndSaidSo) {
+    const std::string item = "pls send comments by monday";
+    auto c = locateItem(item, {.recordsChanges = true, .undoKey = true});
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->unreadable) << c->refusal.value_or("");
+    const auto before = texts();
+    EXPECT_EQ(failure([&] { TextWriter::write("Please send comments by Monday.", *c, c->originalFullValue, kTarget); }),
+              WriteFailure::recordedUndone("Writer").errorDescription());
+    EXPECT_EQ(texts(), before);
+    EXPECT_TRUE(logged("the paragraph showed the write as changes the document recorded"));
+    env.advance(Seconds(1));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
 // Word edits that went in partly: the paragraph places one edit's selection over the same words
 // earlier in it, so the edits end as neither the draft nor the rewrite. Nothing is pasted over
 // it; the log says what went in and what the take-back did (never that the document was left as
@@ -388,6 +405,54 @@ TEST_F(DocumentParagraphs, PointMarksStayAtTheirWordsThroughTheWriteAndTheUndo) 
         env.advance(Seconds(1));
         EXPECT_EQ(clipboard(), "the user's own clipboard");
     }
+}
+
+// A marked stretch (a bookmark over words) shows only as splits of the runs at its ends, and the
+// paragraph puts text that goes in at its start before it. The rewrite and its undo keep it over
+// the same words, its first too: from the paragraph's start over a replaced word and a kept one,
+// and from a replaced word inside the paragraph, with a point mark at the paragraph's start.
+TEST_F(DocumentParagraphs, MarkedStretchesKeepTheirFirstWordThroughTheWriteAndTheUndo) {
+    const std::string item = "pls send comments by monday please";
+    const std::string rewrite = "Please send comments by Monday, please.";
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> points;
+        std::vector<Range16> stretches, written;
+    };
+    const Case cases[] = {
+        {"from the paragraph's start over a replaced word and a kept one", {}, {{0, 8}}, {{0, 11}}},
+        {"from a replaced word inside the paragraph", {}, {{21, 13}}, {{24, 14}}},
+        {"beside a point mark at the paragraph's start", {0}, {{21, 13}}, {{24, 14}}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = locateItem(item, {.pointMarks = k.points, .stretchMarks = k.stretches});
+        ASSERT_TRUE(c);
+        auto expected = texts();
+        const auto written = TextWriter::write(rewrite, *c, c->originalFullValue, kTarget);
+        expected[1] = rewrite;
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(desktop.stretchMarks(paragraphs[1]), k.written);
+        EXPECT_EQ(desktop.pointMarks(paragraphs[1]), k.points);
+        EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::restored);
+        expected[1] = item;
+        EXPECT_EQ(texts(), expected);
+        EXPECT_EQ(desktop.stretchMarks(paragraphs[1]), k.stretches);
+        EXPECT_EQ(desktop.pointMarks(paragraphs[1]), k.points);
+        env.advance(Seconds(1));
+    }
+    // The same over words the user selected: a stretch's first word alone.
+    SCOPED_TRACE("a selection of a stretch's first word");
+    ASSERT_TRUE(locateItem(item, {.stretchMarks = {{0, 8}}}));
+    desktop.setText(paragraphs[1], item, Range16{0, 3});
+    const auto c = ComposerLocator(true).locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
+    ASSERT_TRUE(c && c->isSelection && c->draft == "pls");
+    const auto written = TextWriter::write("Please", *c, c->originalFullValue, kTarget);
+    EXPECT_EQ(desktop.text(paragraphs[1]), "Please send comments by monday please");
+    EXPECT_EQ(desktop.stretchMarks(paragraphs[1]), (std::vector<Range16>{{0, 11}}));
+    EXPECT_EQ(TextWriter::revertReported(written.before, *c, kTarget), TextWriter::Reverted::restored);
+    EXPECT_EQ(desktop.text(paragraphs[1]), item);
+    EXPECT_EQ(desktop.stretchMarks(paragraphs[1]), (std::vector<Range16>{{0, 8}}));
 }
 
 // A paragraph holding what its words are not, in the shapes the word processor shows: an object

@@ -1046,6 +1046,24 @@ TEST_F(WriteBack, AStyledFieldIsReadWithItsStylingWrittenWithItAndUndoneWithIt) 
     EXPECT_FALSE(c->preferClipboard);
 }
 
+// Where the desktop keeps a selection apart from the clipboard, the undo's own selection of the
+// rewritten words takes it: the user's selection, made elsewhere before the rewrite, is what it
+// holds after the write and after the undo.
+TEST_F(WriteBack, ASelectionUndoGivesBackTheUsersSelectionNotTheWordsItSelected) {
+    desktop.keepSelectionApart();
+    ElementId f = 0;
+    auto c = noteSelection(f);
+    desktop.selectElsewhere("the user's selection");
+    const auto written = TextWriter::write("Note: we ship on Friday.", c, c.originalFullValue, kMailTarget);
+    ASSERT_EQ(desktop.text(f), "intro. Note: we ship on Friday.");
+    env.advance(Seconds(1));
+    EXPECT_EQ(Pasteboard::current()->selectionText(), "the user's selection");
+    EXPECT_EQ(TextWriter::revertReported(written.before, c, kMailTarget), TextWriter::Reverted::restored);
+    EXPECT_EQ(desktop.text(f), "intro. note: ship friday");
+    expectUserStateBack();
+    EXPECT_EQ(Pasteboard::current()->selectionText(), "the user's selection");
+}
+
 TEST_F(WriteBack, SelectionUndoAfterAnEditElsewhereLeavesTheField) {
     const auto f = field({.text = "BEFORE! The fix works. after"});
     auto c = composer(f, "the fix works");
