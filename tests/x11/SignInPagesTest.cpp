@@ -107,6 +107,8 @@ TEST(SignInPages, AKilledRunsFolderGoesAtTheNextStartAndARunningOnesStays) {
     ASSERT_TRUE(waitUntil([&] { return heldByAnother(killed) && heldByAnother(running); }));
     ASSERT_EQ(::kill(killedRun, SIGKILL), 0);
     ASSERT_EQ(::waitpid(killedRun, nullptr, 0), killedRun);
+    // The lock goes with the last descriptor of it: the flock(1) the shell ran may still be ending.
+    ASSERT_TRUE(waitUntil([&] { return !heldByAnother(killed); }));
 
     removeSpentPages();
     struct Expect {

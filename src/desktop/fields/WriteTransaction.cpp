@@ -26,6 +26,8 @@ namespace {
 thread_local WriteTransaction* openHere = nullptr;
 
 constexpr int kFocusWalk = 64;
+constexpr int kFocusAsks = 3;
+constexpr double kFocusAskPause = 0.05;
 constexpr double kSettlePoll = 0.008;
 
 bool changes(WriteTransaction::Step step) {
@@ -77,7 +79,13 @@ WriteTransaction::Blocked WriteTransaction::blocked() const {
     if (!detail::targetInFront(target, open_->element)) return Blocked::appLeft;
     auto& ax = *platform::Accessibility::current();
     const auto app = AX::application(target->pid);
-    const auto focused = app ? ax.focusedElement(app) : std::nullopt;
+    auto focused = app ? ax.focusedElement(app) : std::nullopt;
+    // A busy application may answer no focused element for a moment (a call that ran out of time,
+    // a window between its focus events): it is asked again before a key is refused for it.
+    for (int again = 0; again < kFocusAsks && (!focused || !*focused); ++again) {
+        detail::pause(kFocusAskPause);
+        focused = app ? ax.focusedElement(app) : std::nullopt;
+    }
     if (!focused || !*focused) return Blocked::focusMoved;
     // The field itself, or a paragraph or run inside it, as a rich editor focuses them.
     std::optional<AXElement> walk = focused;
