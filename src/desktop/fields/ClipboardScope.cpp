@@ -374,9 +374,10 @@ void ClipboardScope::beforePaste() {
 namespace {
 
 // Schedules the put-back of the open scope `token` (its snapshot and the user's selection) after
-// the delay: it leaves the open list and becomes the one scheduled restore. Called under no lock.
+// the delay: it leaves the open list and becomes the one scheduled restore. `saved` becomes the
+// snapshot a newer copy taken during the write put in its place, if any. Called under no lock.
 void scheduleRestore(const std::shared_ptr<ClipboardScope::Token>& token,
-                     std::shared_ptr<const ClipboardScope::Snapshot> saved,
+                     std::shared_ptr<const ClipboardScope::Snapshot>& saved,
                      std::shared_ptr<const ClipboardScope::Selection> selection, platform::Seconds after) {
     auto pasteboard = platform::Pasteboard::current();
     const auto selectionOwnCount = pasteboard->selectionChangeCount();
@@ -395,7 +396,7 @@ void scheduleRestore(const std::shared_ptr<ClipboardScope::Token>& token,
         forget(p, token);
         if (pasteboard->sealed()) return;  // what was pending went back as the program ended
         p.token = token;
-        p.saved = std::move(saved);
+        p.saved = saved;
         p.ownCount = ownCount;
         p.selection = std::move(selection);
         p.selectionOwnCount = selectionOwnCount;
@@ -425,15 +426,7 @@ void scheduleRestore(const std::shared_ptr<ClipboardScope::Token>& token,
 
 }  // namespace
 
-void ClipboardScope::restore(platform::Seconds after) {
-    {
-        auto& p = pending();
-        std::lock_guard lock(p.mutex);
-        for (const auto& open : p.open)
-            if (open.token == token_) saved_ = open.saved;
-    }
-    scheduleRestore(token_, saved_, selection_, after);
-}
+void ClipboardScope::restore(platform::Seconds after) { scheduleRestore(token_, saved_, selection_, after); }
 
 void ClipboardScope::restoreOpen(platform::Seconds after) {
     std::optional<Open> innermost;
