@@ -299,6 +299,24 @@ bool closeWindow(const std::string& id) {
     return sent;
 }
 
+namespace {
+
+// A window's one 32-bit property of that type (a process id, a window); -1 where it has none.
+long longProperty(Display* d, Window w, Atom property, Atom type) {
+    Atom got = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long value = -1;
+    if (XGetWindowProperty(d, w, property, 0, 1, False, type, &got, &format, &count, &after, &data) == Success && data &&
+        format == 32 && count == 1)
+        value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return value;
+}
+
+}  // namespace
+
 std::vector<WindowBox> visibleWindows(pid_t pid) {
     std::vector<WindowBox> out;
     // Asked of the X server in this process, not of a search tool's: on a busy machine a process
@@ -308,19 +326,7 @@ std::vector<WindowBox> visibleWindows(pid_t pid) {
     // A window gone meanwhile answers an error, which would end the process by default.
     const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
-    const auto ownerPid = [&](Window w) -> long {
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        long value = -1;
-        if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
-                Success &&
-            data && format == 32 && count == 1)
-            value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-        if (data) XFree(data);
-        return value;
-    };
+    const auto ownerPid = [&](Window w) { return longProperty(d, w, pidAtom, XA_CARDINAL); };
     // Every window of the tree, a parent before its children, each level in stacking order from
     // the bottom: the order a search tool lists them in.
     std::vector<Window> pending{DefaultRootWindow(d)};
@@ -433,18 +439,8 @@ std::string activeWindowOf() {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return "no display";
     const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    const auto cardinal = [&](Window w, const char* name, Atom type) -> long {
-        Atom got = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        long value = -1;
-        if (XGetWindowProperty(d, w, XInternAtom(d, name, False), 0, 1, False, type, &got, &format, &count, &after,
-                               &data) == Success &&
-            data && format == 32 && count == 1)
-            value = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-        if (data) XFree(data);
-        return value;
+    const auto cardinal = [&](Window w, const char* name, Atom type) {
+        return longProperty(d, w, XInternAtom(d, name, False), type);
     };
     std::ostringstream out;
     const long active = cardinal(DefaultRootWindow(d), "_NET_ACTIVE_WINDOW", XA_WINDOW);
