@@ -3,13 +3,17 @@
 // the server's raw events bring them in from another application's window.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "LiveApps.h"
+#include "backends/x11/X11Keys.h"
+#include "backends/x11/X11Pointer.h"
 #include "platform/Pointer.h"
 #include "platform/Screens.h"
 
@@ -125,6 +129,32 @@ TEST_F(LivePointer, AHandleCancelledSeesNothingMore) {
     ASSERT_EQ(runTool({"xdotool", "mousemove", xs(x_), xs(y_), "click", "1"}), 0);
     const auto g = take(1);
     EXPECT_TRUE(g.empty()) << describe(g);
+}
+
+// The key source and the pointer monitor each open an XInput connection on a thread of their own.
+// One ending while the other starts (a quit right after a start does it) must not crash the program.
+TEST(LiveXInputConnections, KeysAndPointerStartAndStopSideBySide) {
+    std::atomic<int> keysStarted = 0, pointerStarted = 0;
+    std::thread keys([&] {
+        for (int i = 0; i < 150; ++i) {
+            x11::XInputKeySource source;
+            if (source.start([](const platform::KeyEvent&) { return false; })) ++keysStarted;
+            source.stop();
+        }
+    });
+    std::thread pointer([&] {
+        for (int i = 0; i < 150; ++i) {
+            x11::XInputPointerMonitor monitor;
+            auto handle = monitor.watch([](Point) {});
+            ++pointerStarted;
+            monitor.stop();
+            handle->cancel();
+        }
+    });
+    keys.join();
+    pointer.join();
+    EXPECT_EQ(keysStarted, 150);
+    EXPECT_EQ(pointerStarted, 150);
 }
 
 }  // namespace

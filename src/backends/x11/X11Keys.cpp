@@ -30,6 +30,7 @@
 #include "backends/x11/X11Keymap.h"
 #include "backends/x11/OwnThread.h"
 #include "backends/x11/X11Props.h"
+#include "backends/x11/XInputConnections.h"
 
 namespace scrivlet::x11 {
 
@@ -394,16 +395,19 @@ struct XInputKeySource::Thread {
     }
 
     void run() {
-        d = openDisplay();
         int event = 0, error = 0;
         int major = 2, minor = 2;
-        if (!d || !XQueryExtension(d, "XInputExtension", &xiOpcode, &event, &error) ||
-            XIQueryVersion(d, &major, &minor) != Success) {
-            platform::logLine("keys: the display has no XInput 2; the session's keys are not watched");
-            if (d) XCloseDisplay(d);
-            d = nullptr;
-            return announce(false);
+        {
+            std::lock_guard first(xinputConnections());
+            d = openDisplay();
+            if (!d || !XQueryExtension(d, "XInputExtension", &xiOpcode, &event, &error) ||
+                XIQueryVersion(d, &major, &minor) != Success) {
+                platform::logLine("keys: the display has no XInput 2; the session's keys are not watched");
+                if (d) XCloseDisplay(d);
+                d = nullptr;
+            }
         }
+        if (!d) return announce(false);
         int xkbOpcode = 0;
         major = XkbMajorVersion;
         minor = XkbMinorVersion;
@@ -444,7 +448,10 @@ struct XInputKeySource::Thread {
         hold.reset();
         applyHold();
         readyChanged.notify_all();  // a caller still waiting for grabs waits no longer
-        XCloseDisplay(d);
+        {
+            std::lock_guard closing(xinputConnections());
+            XCloseDisplay(d);
+        }
         d = nullptr;
         valid = false;
     }

@@ -25,6 +25,7 @@
 #include "platform/WatchTable.h"
 #include "backends/x11/OwnThread.h"
 #include "backends/x11/X11Props.h"
+#include "backends/x11/XInputConnections.h"
 
 namespace scrivlet::x11 {
 
@@ -89,6 +90,7 @@ struct XInputPointerMonitor::Thread {
 
     bool open() {
         ignoreXErrors();
+        std::lock_guard first(xinputConnections());
         const char* name = std::getenv("DISPLAY");
         d = (name && *name) ? XOpenDisplay(name) : nullptr;
         // 2.1 or later: raw events arrive while another client grabs the pointer, as a window
@@ -129,6 +131,7 @@ struct XInputPointerMonitor::Thread {
             fds[0].revents = fds[1].revents = 0;
             if (::poll(fds, 2, -1) < 0 && errno != EINTR) break;
         }
+        std::lock_guard closing(xinputConnections());
         XCloseDisplay(d);
         d = nullptr;
     }
