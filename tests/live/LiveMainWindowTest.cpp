@@ -196,9 +196,10 @@ TEST_F(LiveMainWindow, AMemberSeesTheTeamsListReadOnly) {
 // by its address) and no failure; nobody else's computers.
 TEST_F(LiveMainWindow, TheTeamTabOfAPersonOnNoTeamListsTheirOwnComputers) {
     standIn->accounts().makeTeam("Copydesk", "dana@example.org");
-    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    standIn->accounts().signIn(standIn->registerInstall(), "noor@example.org");
-    standIn->accounts().signIn(standIn->registerInstall(), "dana@example.org");
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn([&] {
+        standIn->accounts().signIn(standIn->registerInstall(), "noor@example.org");
+        standIn->accounts().signIn(standIn->registerInstall(), "dana@example.org");
+    }));
     WindowBox w;
     ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
     ASSERT_NO_FATAL_FAILURE(openTab(w, "Team"));
@@ -211,8 +212,7 @@ TEST_F(LiveMainWindow, TheTeamTabOfAPersonOnNoTeamListsTheirOwnComputers) {
 
 // With the service stopped, the Team tab says it could not be reached.
 TEST_F(LiveMainWindow, TheTeamTabSaysWhenTheServiceCannotBeReached) {
-    ASSERT_NO_FATAL_FAILURE(launchSignedIn());
-    standIn->stop();
+    ASSERT_NO_FATAL_FAILURE(launchSignedIn([&] { standIn->stop(); }));
     WindowBox w;
     ASSERT_NO_FATAL_FAILURE(openMainWindow(w));
     ASSERT_NO_FATAL_FAILURE(openTab(w, "Team"));

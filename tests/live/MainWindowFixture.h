@@ -65,9 +65,16 @@ protected:
     void openLumeno() {
         bool reached = false;
         for (int attempt = 0; attempt < 4 && !reached; ++attempt) {
+            // The menu is a window that was not there before the click: an open main window is not it,
+            // and the arrow keys would walk its sidebar instead.
+            const auto before = visibleWindows(program->pid());
+            const auto menuShows = [&] {
+                for (const auto& w : bigWindows(program->pid(), 60))
+                    if (std::none_of(before.begin(), before.end(), [&](const WindowBox& b) { return b.id == w.id; })) return true;
+                return false;
+            };
             ASSERT_TRUE(tray->click(*icon, 3));
-            reached = waitUntil([&] { return !bigWindows(program->pid(), 60).empty(); }, 4) &&
-                      focusMenuItem(program->pid(), "Open Lumeno");
+            reached = waitUntil(menuShows, 4) && focusMenuItem(program->pid(), "Open Lumeno");
             if (!reached) runTool({"xdotool", "key", "Escape"});
         }
         ASSERT_TRUE(reached) << "the tray item's menu did not open at \"Open Lumeno\"";
@@ -76,7 +83,7 @@ protected:
 
     // Signed in through the stand-in's e-mail code, launched, its account read and its listener
     // armed.
-    void launchSignedIn() {
+    void launchSignedIn(const std::function<void()>& beforeTheWindow = {}) {
         Account::installStore(x11::makeSecretStore());
         const std::string token = Account::ensureRegistered();
         ASSERT_FALSE(token.empty());
@@ -85,6 +92,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(launch());
         ASSERT_TRUE(waitUntil([&] { return standIn->countRequests("v1/account") > 0; }, 20));
         ASSERT_TRUE(waitUntil([&] { return log().find("✓ event tap installed") != std::string::npos; }, 20));
+        // What the window's panes must find when they first ask the service.
+        if (beforeTheWindow) beforeTheWindow();
+        // A launch by hand opens the main window on Overview a moment after it arms. A tray menu
+        // opened before that window takes the keyboard loses it to the window.
+        ASSERT_TRUE(waitUntil([&] { return showsWindowTitled(program->pid(), "Overview"); }, 20))
+            << "the launch opened no main window";
     }
 
     // "Open Lumeno", then the one main window once it shows at its size.
