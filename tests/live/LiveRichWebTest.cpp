@@ -599,7 +599,7 @@ TEST_F(LiveRichMail, ANewMessageBodyIsRewrittenWithBoldKeptAndUndoneExactlyLeavi
     for (int attempt = 0; attempt < 3 && blocks(*body) == "<p><br></p>"; ++attempt) {
         ASSERT_TRUE(click(*body));
         runTool({"xdotool", "key", "ctrl+v"});
-        waitUntil([&] { return blocks(*body) != "<p><br></p>"; }, 5);
+        waitUntil([&] { return blocks(*body) != "<p><br></p>"; }, 15);
     }
     ASSERT_TRUE(waitUntil([&] { return blocks(*body) == original; }, 10)) << blocks(*body);
     html.reset();

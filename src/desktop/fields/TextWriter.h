@@ -88,8 +88,8 @@ struct LandingBaseline {
     std::string written;
 };
 
-// The element in which the needle shows within 0.9 s (the given one or the application's
-// focused element); none otherwise.
+// The element in which the needle shows (the given one or the application's focused element)
+// within 0.9 s, or within 4 s while the field still reads as at the first look; none otherwise.
 std::optional<platform::AXElement> awaitLanded(const platform::AXElement& element, std::string_view needle,
                                                ReadStrategy strategy, std::optional<std::int32_t> pid,
                                                const std::optional<LandingBaseline>& baseline = std::nullopt);

@@ -32,6 +32,9 @@ namespace {
 constexpr double kPoll = 0.008;
 constexpr double kValueWait = 0.3;
 constexpr double kLandingWait = 0.9;
+// A field that still reads exactly as it did at the first look has not taken the paste or the
+// value yet: a loaded application is given this long before the write counts as not landed.
+constexpr double kUntouchedLandingWait = 4.0;
 constexpr double kSelectionSettle = 0.040;
 constexpr double kEditSettle = 0.120;
 // How long a word edit's selection is set again until the application tells it: one that takes the
@@ -154,12 +157,17 @@ std::optional<AXElement> awaitLanded(const AXElement& element, std::string_view 
     const auto n = normalised(needle);
     const auto sq = squeezed(needle);
     const auto start = detail::now();
+    std::optional<std::string> firstLook;
+    bool untouched = true;
     for (;;) {
-        if (strategy == ReadStrategy::axValue &&
-            normalised(AX::string(element, "AXValue").value_or("")).find(n) != std::string::npos &&
+        const auto value = strategy == ReadStrategy::axValue ? AX::string(element, "AXValue").value_or("") : std::string();
+        if (strategy == ReadStrategy::axValue && normalised(value).find(n) != std::string::npos &&
             changedOrWritten(element, strategy, baseline, n))
             return element;
         const auto descendants = collectDescendantText(element);
+        const std::string look = value + '\0' + descendants;
+        if (!firstLook) firstLook = look;
+        else if (look != *firstLook) untouched = false;
         if (normalised(descendants).find(n) != std::string::npos && changedOrWritten(element, strategy, baseline, n))
             return element;
         if (!sq.empty() && squeezed(descendants).find(sq) != std::string::npos &&
@@ -181,7 +189,10 @@ std::optional<AXElement> awaitLanded(const AXElement& element, std::string_view 
                     return focused;
                 }
             }
-        if (detail::since(start) >= kLandingWait) return std::nullopt;
+        if (detail::since(start) >= (untouched ? kUntouchedLandingWait : kLandingWait)) {
+            if (untouched) Log::line("  the field did not change within " + std::to_string(int(kUntouchedLandingWait)) + " s");
+            return std::nullopt;
+        }
         detail::pause(kPoll);
     }
 }
