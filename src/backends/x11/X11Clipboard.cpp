@@ -321,6 +321,20 @@ public:
         changed_.notify_all();
     }
 
+    // Another program took the clipboard from `item`: what the keeper holds or is about to be given
+    // of it is no one's to keep any more (a kill now would not bring it back), so the keeper lets
+    // go of it. A later offer (a copy another program made, kept in its place) stays.
+    void withdraw(const SharedItem& item) {
+        std::lock_guard lock(mutex_);
+        if (ending_) return;
+        if (next_ && sameData(item, next_->item)) {
+            next_->item.clear();
+        } else if (!next_ && sameData(item, sent_)) {
+            next_ = Next{{}, 0, {}};
+            changed_.notify_all();
+        }
+    }
+
     // The program ends: the keeper is stood down (the program hands its clipboard over itself).
     void end() {
         {
@@ -730,6 +744,7 @@ struct X11Clipboard::Service {
                 if (e.xselectionclear.selection == clipboard && owned &&
                     (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time) &&
                     XGetSelectionOwner(d, clipboard) != window) {
+                    standby.withdraw(owned->item);
                     owned.reset();
                     setOwning(false);
                 }
