@@ -83,17 +83,7 @@ std::optional<Rewrite> rewrite(pid_t pid, const std::string& log, proxy::StandIn
     }
     standIn.scriptRewrite(proxy::Reply::answer({answer}));
     const auto since = [&] { return readWhole(log).substr(std::min(from, readWhole(log).size())); };
-    // A tap in the program's first moments is refused while it settles, and a busy machine may
-    // stretch a double tap past what counts as one: tapped again until a trigger is followed.
-    for (int tap = 0; tap < 5; ++tap) {
-        const std::size_t refused = occurrences(since(), "still settling");
-        doubleTapRightControl(50);
-        if (waitUntil([&] { return since().find("  app=") != std::string::npos ||
-                                   occurrences(since(), "still settling") > refused; }, 5) &&
-            occurrences(since(), "still settling") == refused)
-            break;
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
+    tapUntilFollowed(log, from);
     if (!waitUntil([&] { return since().find("  wrote via ") != std::string::npos; }, 60)) {
         std::fprintf(stderr, "bench_image_road_live: rewrite %d was not written\n", n);
         return std::nullopt;
