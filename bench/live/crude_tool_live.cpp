@@ -6,14 +6,16 @@
 // The crude tool does what a simple assistant does when its hotkey fires, with XTest and the X
 // clipboard and nothing else (no accessibility, no checks): select-all key, copy key, a pause for
 // the application to fill the clipboard, the clipboard read, the service called with it, the answer
-// set on the clipboard, paste key. Its pause is 100 ms; the same tool that instead waits for the
+// set on the clipboard, paste key; it asks the service with the program's prompt blocks, so the
+// service's own work is the same for both. Its pause is 100 ms; the same tool that instead waits for the
 // clipboard's owner to change after its copy key (the least a tool can wait and still read the
 // copy) is timed beside it, as the floor of that sequence of X requests on this desktop.
 // Prints, from the trigger (the program's "trigger: fire", at the second key's release; the crude
 // tool's first key) to the text written (the program's "wrote via", after it checked the field; the
 // crude tool's text seen in the field, polled every millisecond from its paste key): p50 and p95 of
 // each, the program's p50 against each crude form's, and the program's timeline (its log lines
-// from the trigger to the write, at their median offsets) beside the crude tools' steps.
+// from the trigger to the write, in the rewrite nearest its median, and in its slowest where that
+// took more than twice as long) beside the crude tools' median steps.
 // Goal: the program's p50 at most half the crude tool's, on each field, quiet and busy. A missed
 // goal or a step that did not come fails the bench.
 #include <signal.h>
@@ -35,6 +37,7 @@
 #include "LogStamps.h"
 #include "Percentiles.h"
 #include "SignedIn.h"
+#include "core/prompts/PromptBlocks.h"
 #include "core/session/ClaudeClient.h"
 #include "platform/Pasteboard.h"
 #include "backends/x11/SecretServiceStore.h"
@@ -107,7 +110,9 @@ public:
         const auto text = clipboard_.string(platform::PasteboardType::plainText);
         steps.copied = msBetween(start, Clock::now());
         ClaudeClient::Rewrite request;
-        request.systemPrefix = "Rewrite the user's text.";
+        // The program's own prompt blocks, which the service expands for each request: the two
+        // pay the same for the service, and differ by their roads.
+        request.systemPrefix = Prompts::systemPrefix();
         request.user = text.value_or("");
         const auto result = client_.rewrite(request, {}).get();
         const auto* written = std::get_if<std::string>(&result);
@@ -161,10 +166,14 @@ std::optional<ProgramRewrite> programRewrite(const std::string& log, proxy::Stan
     std::string since;
     if (!waitUntil([&] { return (since = readWhole(log).substr(from)).find("  badge done on ") != std::string::npos; }, 60))
         return std::nullopt;
-    const auto fired = stampMs(since, "trigger: fire"), wrote = stampMs(since, "  wrote via ");
+    // The trigger the program followed: a tap refused while it settled came before it.
+    const auto followed = since.find("trigger fired");
+    const auto first = followed == std::string::npos ? followed : since.rfind("trigger: fire", followed);
+    const auto last = since.find("  wrote via ");
+    if (first == std::string::npos || last == std::string::npos) return std::nullopt;
+    const auto fired = stampMs(since.substr(since.rfind('\n', first) + 1), "trigger: fire"), wrote = stampMs(since, "  wrote via ");
     if (!fired || !wrote) return std::nullopt;
     ProgramRewrite r{*wrote - *fired, {}};
-    const auto first = since.find("trigger: fire"), last = since.find("  wrote via ");
     for (std::size_t at = since.rfind('\n', first) + 1; at < since.size() && at <= last;) {
         const auto end = std::min(since.find('\n', at), since.size());
         const std::string line = since.substr(at, end - at);
@@ -266,8 +275,14 @@ int main(int argc, char** argv) {
             const auto nearest = std::min_element(programRuns.begin(), programRuns.end(), [&](const auto& a, const auto& b) {
                 return std::abs(a.written - pp.p50) < std::abs(b.written - pp.p50);
             });
-            std::printf("  the program's timeline (its median rewrite, %.0f ms):\n", nearest->written);
-            for (const auto& [line, at] : nearest->lines) std::printf("    %6.0f  %s\n", at, line.c_str());
+            const auto slowest = std::max_element(programRuns.begin(), programRuns.end(),
+                                                  [](const auto& a, const auto& b) { return a.written < b.written; });
+            for (const auto* shown : {&*nearest, &*slowest}) {
+                if (shown == &*slowest && (slowest == nearest || slowest->written <= 2 * pp.p50)) break;
+                std::printf("  the program's timeline (its %s rewrite, %.0f ms):\n", shown == &*nearest ? "median" : "slowest",
+                            shown->written);
+                for (const auto& [line, at] : shown->lines) std::printf("    %6.0f  %s\n", at, line.c_str());
+            }
             for (const auto* steps : {&pausedSteps, &floorSteps}) {
                 std::printf("  the crude tool%s, median step times:", steps == &floorSteps ? " waiting for the copy" : "");
                 for (const char* name : {"keys sent", "clipboard read", "answer received", "answer on the clipboard",
