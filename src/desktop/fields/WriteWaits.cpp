@@ -30,6 +30,9 @@ using platform::Seconds;
 namespace {
 
 constexpr double kPoll = 0.008;
+// A paste lands a few milliseconds after its key, and the rewrite counts as written only once it
+// is seen: looked for as often as a select-all is.
+constexpr double kLandingPoll = 0.002;
 constexpr double kValueWait = 0.3;
 constexpr double kLandingWait = 0.9;
 constexpr double kSelectionSettle = 0.040;
@@ -182,7 +185,7 @@ std::optional<AXElement> awaitLanded(const AXElement& element, std::string_view 
                 }
             }
         if (detail::since(start) >= kLandingWait) return std::nullopt;
-        detail::pause(kPoll);
+        detail::pause(kLandingPoll);
     }
 }
 
