@@ -62,7 +62,10 @@ private:
 class TestClient {
 public:
     using Serve = std::function<void(Display*, Window, const XSelectionRequestEvent&)>;
-    TestClient(const char* selection, Serve serve) : serve_(std::move(serve)) {
+    // `property`: the changes of the properties it watches (a requestor's, for increments).
+    using Watch = std::function<void(Display*, const XPropertyEvent&)>;
+    TestClient(const char* selection, Serve serve, Watch property = {})
+        : serve_(std::move(serve)), property_(std::move(property)) {
         d_ = XOpenDisplay(nullptr);
         window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
         XSetSelectionOwner(d_, XInternAtom(d_, selection, False), window_, CurrentTime);
@@ -73,6 +76,7 @@ public:
                     XEvent e;
                     XNextEvent(d_, &e);
                     if (e.type == SelectionRequest) serve_(d_, window_, e.xselectionrequest);
+                    if (e.type == PropertyNotify && property_) property_(d_, e.xproperty);
                 }
                 pollfd fd{ConnectionNumber(d_), POLLIN, 0};
                 ::poll(&fd, 1, 50);
@@ -100,6 +104,7 @@ public:
 
 private:
     Serve serve_;
+    Watch property_;
     Display* d_ = nullptr;
     Window window_ = None;
     std::atomic<bool> stop_{false};
@@ -292,6 +297,55 @@ TEST_F(LiveClipboard, SnapshotSkipsSideEffectTargetsAndGivesUpStalledOnes) {
     std::lock_guard lock(mutex);
     for (const char* never : {"DELETE", "INSERT_SELECTION", "INSERT_PROPERTY", "SAVE_TARGETS", "TIMESTAMP", "MULTIPLE"})
         EXPECT_EQ(std::count(requested.begin(), requested.end(), never), 0) << never;
+}
+
+// An image whose owner sends it slowly (a busy machine) is still coming when the snapshot's time is
+// up: its increments keep coming, so it is read to its end rather than left out, and lost once the
+// program writes over the clipboard.
+TEST_F(LiveClipboard, AnImageStillComingWhenTheSnapshotsTimeIsUpIsReadWhole) {
+    const std::string image = imageBytes(1u << 20);
+    constexpr std::size_t kChunk = 4096;  // 256 increments, each sent 10 ms after the last was taken
+    struct Transfer {
+        Window requestor;
+        Atom property;
+        std::size_t offset = 0;
+    };
+    std::optional<Transfer> transfer;  // the owner's thread alone
+    TestClient owner(
+        "CLIPBOARD",
+        [&](Display* d, Window, const XSelectionRequestEvent& r) {
+            const std::string target = name(d, r.target);
+            if (target == "TARGETS") {
+                long list[] = {long(XInternAtom(d, "TARGETS", False)), long(XInternAtom(d, "image/png", False))};
+                XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list), 2);
+                TestClient::reply(d, r, true);
+            } else if (target == "image/png") {
+                XSelectInput(d, r.requestor, PropertyChangeMask);
+                long size = long(image.size());
+                XChangeProperty(d, r.requestor, r.property, XInternAtom(d, "INCR", False), 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(&size), 1);
+                transfer = Transfer{r.requestor, r.property};
+                TestClient::reply(d, r, true);
+            } else {
+                TestClient::reply(d, r, false);
+            }
+        },
+        [&](Display* d, const XPropertyEvent& p) {
+            if (!transfer || p.window != transfer->requestor || p.atom != transfer->property || p.state != PropertyDelete) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const std::size_t n = std::min(kChunk, image.size() - transfer->offset);
+            XChangeProperty(d, transfer->requestor, transfer->property, XInternAtom(d, "image/png", False), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(image.data()) + transfer->offset, int(n));
+            XFlush(d);
+            transfer->offset += n;
+            if (n == 0) transfer.reset();
+        });
+    LogLines log;
+    x11::X11Clipboard clipboard;
+    const auto items = clipboard.items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items.front() == (PasteboardItem{{"image/png", bytes(image)}})) << "the image was not read whole";
+    EXPECT_TRUE(log.contains("is still coming; it is read to its end"));
 }
 
 // An image offered in many encodings is kept once, as PNG, and a type that would bring the
