@@ -6,12 +6,15 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "LiveApps.h"
 #include "ProgramRun.h"
@@ -116,6 +119,27 @@ struct FocusedEntry {
         return FocusedEntry{std::move(app), *entry};
     }
 };
+
+// The right Control double-tapped, each tap held as a person holds it, until the program follows a
+// trigger in its log (`log`, read from `from` on): a tap in its first moments is refused while it
+// settles, and a busy machine may stretch a double tap past what counts as one. False when five
+// double taps were not followed.
+inline bool tapUntilFollowed(const std::string& log, std::size_t from) {
+    const auto since = [&] {
+        const std::string text = readWhole(log);
+        return text.substr(std::min(from, text.size()));
+    };
+    for (int tap = 0; tap < 5; ++tap) {
+        const std::size_t refused = occurrences(since(), "still settling");
+        doubleTapRightControl(50);
+        if (waitUntil([&] { return since().find("  app=") != std::string::npos ||
+                                   occurrences(since(), "still settling") > refused; }, 5) &&
+            occurrences(since(), "still settling") == refused)
+            return true;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    return false;
+}
 
 // Ends the program as a session would, and says whether it ended within 10 s.
 inline bool quit(ProgramRun& run) {

@@ -25,22 +25,14 @@
 #include <thread>
 #include <vector>
 
+#include "Noise.h"
 #include "platform/PasteboardWire.h"
 #include "backends/x11/X11Clipboard.h"
 
 using namespace scrivlet;
+using scrivlet::live::noise;
 
 namespace {
-
-// Bytes that do not compress, as an encoded image's do not.
-platform::Bytes noise(std::size_t size, std::uint32_t seed) {
-    platform::Bytes out(size);
-    for (auto& b : out) {
-        seed = seed * 1664525u + 1013904223u;
-        b = std::uint8_t(seed >> 24);
-    }
-    return out;
-}
 
 // A figure of a process's status in kB ("VmHWM:" its peak, "VmRSS:" now); -1 when not read.
 long statusKB(pid_t pid, const char* field) {

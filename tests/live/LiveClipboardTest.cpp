@@ -6,7 +6,6 @@
 // After GoogleTest: Xlib defines None as a macro.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -63,7 +62,10 @@ private:
 class TestClient {
 public:
     using Serve = std::function<void(Display*, Window, const XSelectionRequestEvent&)>;
-    TestClient(const char* selection, Serve serve) : serve_(std::move(serve)) {
+    // `property`: the changes of the properties it watches (a requestor's, for increments).
+    using Watch = std::function<void(Display*, const XPropertyEvent&)>;
+    TestClient(const char* selection, Serve serve, Watch property = {})
+        : serve_(std::move(serve)), property_(std::move(property)) {
         d_ = XOpenDisplay(nullptr);
         window_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 1, 1, 0, 0, 0);
         XSetSelectionOwner(d_, XInternAtom(d_, selection, False), window_, CurrentTime);
@@ -74,6 +76,7 @@ public:
                     XEvent e;
                     XNextEvent(d_, &e);
                     if (e.type == SelectionRequest) serve_(d_, window_, e.xselectionrequest);
+                    if (e.type == PropertyNotify && property_) property_(d_, e.xproperty);
                 }
                 pollfd fd{ConnectionNumber(d_), POLLIN, 0};
                 ::poll(&fd, 1, 50);
@@ -101,6 +104,7 @@ public:
 
 private:
     Serve serve_;
+    Watch property_;
     Display* d_ = nullptr;
     Window window_ = None;
     std::atomic<bool> stop_{false};
@@ -142,24 +146,23 @@ private:
 // keeping mode. Other live tests run beside this one on their own displays, and their keepers are
 // theirs.
 std::vector<pid_t> keepers() {
-    const std::string commands[] = {std::string(SCRIVLET_EXE) + '\0' + "--keep-clipboard" + '\0',
-                                    std::string(SCRIVLET_KEEPER) + '\0'};
-    const char* display = std::getenv("DISPLAY");
-    const std::string ownDisplay = '\0' + std::string("DISPLAY=") + (display ? display : "") + '\0';
-    std::vector<pid_t> out;
-    DIR* dir = ::opendir("/proc");
-    if (!dir) return out;
-    while (dirent* e = ::readdir(dir)) {
-        const pid_t pid = std::atoi(e->d_name);
-        if (pid <= 0) continue;
-        const std::string base = "/proc/" + std::string(e->d_name);
-        const std::string command = procFile(base + "/cmdline");
-        if (std::find(std::begin(commands), std::end(commands), command) == std::end(commands)) continue;
-        if (('\0' + procFile(base + "/environ")).find(ownDisplay) == std::string::npos) continue;
-        out.push_back(pid);
-    }
-    ::closedir(dir);
-    return out;
+    return procsOnThisDisplay({std::string(SCRIVLET_EXE) + '\0' + "--keep-clipboard" + '\0', std::string(SCRIVLET_KEEPER) + '\0'});
+}
+
+// Bytes of an image's size, not all alike.
+std::string imageBytes(std::size_t size) {
+    std::string image(size, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = char((i * 7919) >> 5);
+    return image;
+}
+
+// The image as a write saves the user's clipboard and puts it back: first handed to the standing
+// keeper, then owned again from the same data. Answers that data.
+std::shared_ptr<const std::vector<PasteboardItem>> savedAndPutBack(x11::X11Clipboard& clipboard, const std::string& image) {
+    auto saved = std::make_shared<const std::vector<PasteboardItem>>(std::vector<PasteboardItem>{{{"image/png", bytes(image)}}});
+    clipboard.keepAfterAnyEnd(saved);
+    clipboard.replaceShared(saved);
+    return saved;
 }
 
 // Whether every keeper ended on its own within the time; any left is ended here all the same, and
@@ -296,6 +299,55 @@ TEST_F(LiveClipboard, SnapshotSkipsSideEffectTargetsAndGivesUpStalledOnes) {
         EXPECT_EQ(std::count(requested.begin(), requested.end(), never), 0) << never;
 }
 
+// An image whose owner sends it slowly (a busy machine) is still coming when the snapshot's time is
+// up: its increments keep coming, so it is read to its end rather than left out, and lost once the
+// program writes over the clipboard.
+TEST_F(LiveClipboard, AnImageStillComingWhenTheSnapshotsTimeIsUpIsReadWhole) {
+    const std::string image = imageBytes(1u << 20);
+    constexpr std::size_t kChunk = 4096;  // 256 increments, each sent 10 ms after the last was taken
+    struct Transfer {
+        Window requestor;
+        Atom property;
+        std::size_t offset = 0;
+    };
+    std::optional<Transfer> transfer;  // the owner's thread alone
+    TestClient owner(
+        "CLIPBOARD",
+        [&](Display* d, Window, const XSelectionRequestEvent& r) {
+            const std::string target = name(d, r.target);
+            if (target == "TARGETS") {
+                long list[] = {long(XInternAtom(d, "TARGETS", False)), long(XInternAtom(d, "image/png", False))};
+                XChangeProperty(d, r.requestor, r.property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(list), 2);
+                TestClient::reply(d, r, true);
+            } else if (target == "image/png") {
+                XSelectInput(d, r.requestor, PropertyChangeMask);
+                long size = long(image.size());
+                XChangeProperty(d, r.requestor, r.property, XInternAtom(d, "INCR", False), 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(&size), 1);
+                transfer = Transfer{r.requestor, r.property};
+                TestClient::reply(d, r, true);
+            } else {
+                TestClient::reply(d, r, false);
+            }
+        },
+        [&](Display* d, const XPropertyEvent& p) {
+            if (!transfer || p.window != transfer->requestor || p.atom != transfer->property || p.state != PropertyDelete) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const std::size_t n = std::min(kChunk, image.size() - transfer->offset);
+            XChangeProperty(d, transfer->requestor, transfer->property, XInternAtom(d, "image/png", False), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(image.data()) + transfer->offset, int(n));
+            XFlush(d);
+            transfer->offset += n;
+            if (n == 0) transfer.reset();
+        });
+    LogLines log;
+    x11::X11Clipboard clipboard;
+    const auto items = clipboard.items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_TRUE(items.front() == (PasteboardItem{{"image/png", bytes(image)}})) << "the image was not read whole";
+    EXPECT_TRUE(log.contains("is still coming; it is read to its end"));
+}
+
 // An image offered in many encodings is kept once, as PNG, and a type that would bring the
 // snapshot over its bound is never transferred.
 TEST_F(LiveClipboard, ASnapshotKeepsOneEncodingOfAnImageWithinItsBound) {
@@ -386,8 +438,7 @@ TEST_F(LiveClipboard, ACopyMadeBetweenAWritesLookAndItsTakingStays) {
 TEST_F(LiveClipboard, WithoutAManagerTheKeeperServesTheClipboardUntilItIsTaken) {
     const std::string text = "kept after the end \xE2\x9C\x93";
     const std::string html = "<b>kept</b>";
-    std::string image(3u << 20, '\0');
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = char((i * 7919) >> 5);
+    const std::string image = imageBytes(3u << 20);
     const std::vector<std::vector<std::string>> commands{{SCRIVLET_KEEPER}, {SCRIVLET_EXE, "--keep-clipboard"}};
     for (const auto& command : commands) {
         SCOPED_TRACE(command.front());
@@ -417,15 +468,11 @@ TEST_F(LiveClipboard, WithoutAManagerTheKeeperServesTheClipboardUntilItIsTaken) 
 // once (the snapshot of what it put back is that very data), the standing keeper is sent it once,
 // and the keeper that serves it after the end sleeps until someone asks.
 TEST_F(LiveClipboard, ALargeImageIsHeldOnceAndTheKeeperSleepsUntilAsked) {
-    std::string image(8u << 20, '\0');
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = char((i * 7919) >> 5);
+    const std::string image = imageBytes(8u << 20);
     x11::X11Clipboard::keepWith({SCRIVLET_KEEPER});
     {
         x11::X11Clipboard clipboard;
-        auto saved = std::make_shared<const std::vector<PasteboardItem>>(
-            std::vector<PasteboardItem>{{{"image/png", bytes(image)}}});
-        clipboard.keepAfterAnyEnd(saved);
-        clipboard.replaceShared(saved);
+        const auto saved = savedAndPutBack(clipboard, image);
         EXPECT_EQ(clipboard.snapshot(), saved) << "the snapshot of what the program put back is that data";
         clipboard.saveToManager();
         const auto items = clipboard.items();
@@ -461,6 +508,30 @@ TEST_F(LiveClipboard, ALargeImageIsHeldOnceAndTheKeeperSleepsUntilAsked) {
         auto xclip = xclipIn("UTF8_STRING", "newer");
         EXPECT_TRUE(keepersEnd(5));
     }
+}
+
+// The program's clipboard taken by another program's copy: the standing keeper lets go of the
+// large image it stood by with (a kill now would not bring it back), and the program's end leaves
+// the other program's copy alone.
+TEST_F(LiveClipboard, AnotherProgramsCopyLetsTheStandingKeeperDropTheImage) {
+    const std::string image = imageBytes(16u << 20);
+    x11::X11Clipboard::keepWith({SCRIVLET_KEEPER});
+    {
+        x11::X11Clipboard clipboard;
+        savedAndPutBack(clipboard, image);
+        ASSERT_TRUE(waitUntil([] { return keepers().size() == 1; }, 30));
+        const pid_t standing = keepers().front();
+        const long long imageKB = (long long)(image.size() >> 10);
+        ASSERT_TRUE(waitUntil([&] { return procStatusField(standing, "VmRSS") >= imageKB; }, 30))
+            << "the standing keeper never held the image";
+        auto xclip = xclipIn("UTF8_STRING", "newer");
+        EXPECT_TRUE(waitUntil([&] { return procStatusField(standing, "VmRSS") < imageKB / 4 + 8 * 1024; }, 30))
+            << "the standing keeper still holds " << procStatusField(standing, "VmRSS") << " kB";
+        clipboard.stop();
+        EXPECT_TRUE(keepersEnd(10));
+        EXPECT_EQ(xclipOut("UTF8_STRING"), "newer");
+    }
+    x11::X11Clipboard::keepWith({});
 }
 
 // A keeper slow to start (a loaded machine) while the user copies something else: the copy stays,

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace scrivlet::live {
 
@@ -54,6 +55,34 @@ inline long long procCpuTicks(pid_t pid) {
         at = end + 1;
     }
     return utime + stime;
+}
+
+// A "Name:   value" field of the process's status file as a number (kB for the Vm* sizes); -1
+// when the process is gone or has no such field.
+inline long long procStatusField(pid_t pid, const std::string& name) {
+    const std::string status = procFile("/proc/" + std::to_string(pid) + "/status");
+    const std::string field = name + ":";
+    const auto at = status.starts_with(field) ? 0 : status.find("\n" + field);
+    if (at == std::string::npos) return -1;
+    return std::atoll(status.c_str() + at + (at == 0 ? 0 : 1) + field.size());
+}
+
+// The processes on this desktop (their DISPLAY this process's) whose command line, its arguments
+// each ended by a NUL as /proc gives it, is one of `commands`: other desktops run on this machine too.
+inline std::vector<pid_t> procsOnThisDisplay(const std::vector<std::string>& commands) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string ownDisplay = '\0' + std::string("DISPLAY=") + (display ? display : "") + '\0';
+    std::vector<pid_t> out;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const pid_t pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0) continue;
+        const std::string base = entry.path().string();
+        if (std::find(commands.begin(), commands.end(), procFile(base + "/cmdline")) == commands.end()) continue;
+        if (('\0' + procFile(base + "/environ")).find(ownDisplay) == std::string::npos) continue;
+        out.push_back(pid);
+    }
+    return out;
 }
 
 // One thread of a process: its name and its voluntary context switches so far.

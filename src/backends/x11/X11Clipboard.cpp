@@ -111,6 +111,10 @@ constexpr int kProperties = 4;
 // (a 4K image in a dozen encodings), it reads at most this much, for at most this long.
 constexpr std::size_t kSnapshotBytes = 48u << 20;
 constexpr auto kSnapshotTime = std::chrono::milliseconds(1500);
+// A type still coming in increments when that time is up (a large image on a busy machine) is the
+// user's data on its way: left out, it would be lost once the program writes over the clipboard.
+// It is read to its end while its increments keep coming, for at most this much longer.
+constexpr auto kSnapshotGrace = std::chrono::seconds(8);
 // A snapshot asked on the main thread blocks it at most this long; beyond it the main queue turns
 // while the service reads, so the interface never stalls on an image's transfer.
 constexpr auto kMainThreadBlocks = std::chrono::milliseconds(20);
@@ -321,6 +325,20 @@ public:
         changed_.notify_all();
     }
 
+    // Another program took the clipboard from `item`: what the keeper holds or is about to be given
+    // of it is no one's to keep any more (a kill now would not bring it back), so the keeper lets
+    // go of it. A later offer (a copy another program made, kept in its place) stays.
+    void withdraw(const SharedItem& item) {
+        std::lock_guard lock(mutex_);
+        if (ending_) return;
+        if (next_ && sameData(item, next_->item)) {
+            next_->item.clear();
+        } else if (!next_ && sameData(item, sent_)) {
+            next_ = Next{{}, 0, {}};
+            changed_.notify_all();
+        }
+    }
+
     // The program ends: the keeper is stood down (the program hands its clipboard over itself).
     void end() {
         {
@@ -509,6 +527,7 @@ struct X11Clipboard::Service {
         Atom target = None;
         Atom property = None;
         bool incremental = false;
+        bool graced = false;  // the overall time was extended for the type coming in
         Property incoming;
         Clock::time_point deadline;
     };
@@ -678,6 +697,14 @@ struct X11Clipboard::Service {
         auto now = Clock::now();
         std::optional<Clock::time_point> next;
         const auto sooner = [&](Clock::time_point t) { next = next ? std::min(*next, t) : t; };
+        if (job && job->overall && now >= *job->overall && job->incremental && job->target != None && !job->graced) {
+            platform::logLine("clipboard: the snapshot's time is up while " + atomName(d, job->target) +
+                              " is still coming; it is read to its end, " + std::to_string(job->targets.size()) +
+                              " type(s) not started are left out");
+            job->graced = true;
+            job->overall = now + kSnapshotGrace;
+            job->targets.clear();
+        }
         if (job && job->overall && now >= *job->overall) {
             platform::logLine("clipboard: the snapshot ran out of time; " + std::to_string(job->targets.size() + (job->target != None)) +
                               " type(s) not read whole are left out");
@@ -730,6 +757,7 @@ struct X11Clipboard::Service {
                 if (e.xselectionclear.selection == clipboard && owned &&
                     (e.xselectionclear.time == CurrentTime || e.xselectionclear.time >= owned->time) &&
                     XGetSelectionOwner(d, clipboard) != window) {
+                    standby.withdraw(owned->item);
                     owned.reset();
                     setOwning(false);
                 }

@@ -30,6 +30,10 @@ using platform::Seconds;
 namespace {
 
 constexpr double kPoll = 0.008;
+// A paste lands a few milliseconds after its key, and the rewrite counts as written only once it
+// is seen: looked for as often as a select-all is.
+constexpr double kLandingPoll = 0.002;
+constexpr double kSlowLandingPoll = 0.05;
 constexpr double kValueWait = 0.3;
 constexpr double kLandingWait = 0.9;
 // A field that still reads exactly as it did at the first look has not taken the paste or the
@@ -189,11 +193,13 @@ std::optional<AXElement> awaitLanded(const AXElement& element, std::string_view 
                     return focused;
                 }
             }
-        if (detail::since(start) >= (untouched ? kUntouchedLandingWait : kLandingWait)) {
+        const double waited = detail::since(start);
+        if (waited >= (untouched ? kUntouchedLandingWait : kLandingWait)) {
             if (untouched) Log::line("  the field did not change within " + std::to_string(int(kUntouchedLandingWait)) + " s");
             return std::nullopt;
         }
-        detail::pause(kPoll);
+        // Past the usual landing time the application is busy: looked at less often, not to add to it.
+        detail::pause(waited < kLandingWait ? kLandingPoll : kSlowLandingPoll);
     }
 }
 
