@@ -123,6 +123,14 @@ bool asksFor(const proxy::RecordedRequest& request, const std::string& level) {
     return request.body.find("Register: " + level) != std::string::npos;
 }
 
+std::string describeWindows(const std::vector<WindowBox>& windows) {
+    std::string out;
+    for (const auto& w : windows)
+        out += w.id + " " + std::to_string(w.width) + "x" + std::to_string(w.height) + " \"" +
+               toolOutput({"xdotool", "getwindowname", w.id}).value_or("?") + "\"; ";
+    return out;
+}
+
 TEST_F(LiveProgram, DocksGreetsASecondLaunchRewritesInBothToolkitsAndQuitsOnSigterm) {
     ASSERT_NO_FATAL_FAILURE(launch());
 
@@ -153,6 +161,32 @@ TEST_F(LiveProgram, DocksGreetsASecondLaunchRewritesInBothToolkitsAndQuitsOnSigt
         EXPECT_NEAR(greeting->x + greeting->width / 2.0, screen->width / 2.0, 1);
     }
     for (const auto& d : tray->docks()) EXPECT_NE(d.pid, 0) << "an icon docked without its process";
+    // The second launch also opens the first copy's window. A loaded desktop shows it seconds
+    // later, and then it would take the keyboard from the applications below: it is closed first.
+    std::vector<WindowBox> opened;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            opened.clear();
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.width >= 300 && w.height >= 300) opened.push_back(w);
+            return !opened.empty();
+        },
+        20))
+        << "the second launch opened no window";
+    // Asked again while it stays: a close that reaches the window before it is ready is lost.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            bool open = false;
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.width >= 300 && w.height >= 300) open = closeWindow(w.id) || true;
+            return !open || waitUntil([&] {
+                for (const auto& w : visibleWindows(program->pid()))
+                    if (w.width >= 300 && w.height >= 300) return false;
+                return true;
+            }, 2);
+        },
+        30))
+        << "the reopened window did not close: " << describeWindows(visibleWindows(program->pid()));
     // The panel's notice goes before the rewrites start.
     std::this_thread::sleep_for(std::chrono::seconds(1));
 
