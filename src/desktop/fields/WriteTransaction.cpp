@@ -121,14 +121,14 @@ void WriteTransaction::key(Step step, Keys::Code code, Keys::Modifiers modifiers
             throw WriteException(WriteFailure::selectionMoved());
     }
     Sent sent{step, std::nullopt};
-    if (changes(step)) sent.before = readField(open_->element, open_->strategy);
+    if (changes(step)) sent.before = KeptText::read(open_->element, open_->strategy);
     open_->steps.push_back(std::move(sent));
     Keys::tap(code, modifiers, quiet, from);
 }
 
 bool WriteTransaction::setValue(std::string_view value) {
     auto& ax = *platform::Accessibility::current();
-    Sent sent{Step::valueSet, readField(open_->element, open_->strategy)};
+    Sent sent{Step::valueSet, KeptText::read(open_->element, open_->strategy)};
     if (!ax.setValue(open_->element, value)) return false;
     open_->steps.push_back(std::move(sent));
     return true;
@@ -144,8 +144,8 @@ const std::vector<WriteTransaction::Sent>& WriteTransaction::steps() const { ret
 namespace {
 
 // The field's text after step i: what the next change read before it, else what it reads now.
-std::optional<std::string> after(const std::vector<WriteTransaction::Sent>& steps, std::size_t i,
-                                 const std::optional<std::string>& now) {
+std::optional<KeptText> after(const std::vector<WriteTransaction::Sent>& steps, std::size_t i,
+                              const std::optional<KeptText>& now) {
     for (std::size_t j = i + 1; j < steps.size(); ++j)
         if (changes(steps[j].step)) return steps[j].before;
     return now;
@@ -155,7 +155,7 @@ std::optional<std::string> after(const std::vector<WriteTransaction::Sent>& step
 
 int WriteTransaction::changesSince(std::size_t from) const {
     const auto& steps = open_->steps;
-    const auto now = readField(open_->element, open_->strategy);
+    const auto now = KeptText::read(open_->element, open_->strategy);
     int n = 0;
     for (std::size_t i = from; i < steps.size(); ++i)
         if (changes(steps[i].step) && steps[i].before != after(steps, i, now)) ++n;
@@ -174,7 +174,7 @@ WriteTransaction::TakenBack WriteTransaction::takeBack(std::size_t from, double 
         if (changes(steps[i].step) && steps[i].before) own.push_back(i);
     const std::vector<Sent> recorded(steps.begin(), steps.end());
     for (auto it = own.rbegin(); it != own.rend(); ++it) {
-        const std::string& before = *recorded[*it].before;
+        const KeptText& before = *recorded[*it].before;
         if ((out.blocked = blocked()) != Blocked::none) {
             Log::line("  ✗ take-back stopped: the field no longer has the focus");
             return out;
@@ -185,7 +185,7 @@ WriteTransaction::TakenBack WriteTransaction::takeBack(std::size_t from, double 
         const auto start = detail::now();
         bool back = false;
         for (;;) {
-            if (readField(open_->element, open_->strategy) == before) {
+            if (KeptText::read(open_->element, open_->strategy) == before) {
                 back = true;
                 break;
             }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/foundation/Models.h"
+#include "desktop/fields/FieldPrint.h"
 #include "desktop/fields/SyntheticKeys.h"
 #include "platform/Accessibility.h"
 
@@ -29,8 +30,9 @@ public:
     enum class Step { selectAll, paste, erase, undo, move, valueSet };
     struct Sent {
         Step step = Step::move;
-        // For a step that may change the field: its text just before, read as the field was read.
-        std::optional<std::string> before;
+        // For a step that may change the field: its text just before, read as the field was read
+        // (a long value by its print).
+        std::optional<KeptText> before;
     };
     // Why keys may not go now.
     enum class Blocked { none, appLeft, focusMoved };
