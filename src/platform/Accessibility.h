@@ -133,6 +133,10 @@ public:
     // The attributed text of a range ("AXAttributedStringForRange"); absent when the element has
     // none at all.
     virtual std::optional<AXAttributedText> attributedText(const AXElement& element, Range16 range) = 0;
+    // The text of a range of the element's value ("AXStringForRange"), cut to the value's end;
+    // absent when the value cannot be read or the range starts past its end. A backend that can
+    // read a range alone answers it without the rest of the text; this one reads the value.
+    virtual std::optional<std::string> stringForRange(const AXElement& element, Range16 range);
     // The child object an object replacement character (U+FFFC) of the element's text stands
     // for, found through the link the text itself gives at that UTF-16 offset; absent where the
     // backend cannot tell which child it is (the caller then must not guess by order).

@@ -226,6 +226,33 @@ std::uint64_t Accessibility::timedOutCalls() { return timedOutOnThisThread; }
 void Accessibility::noteTimedOut() { ++timedOutOnThisThread; }
 void Accessibility::setTimedOutCalls(std::uint64_t count) { timedOutOnThisThread = count; }
 
+namespace {
+
+// The byte offset of a UTF-16 offset into UTF-8 text (the text's end when it is shorter); a
+// four-byte sequence counts two units.
+std::size_t byteOfUnit(std::string_view s, std::size_t units) {
+    std::size_t at = 0;
+    while (at < s.size() && units > 0) {
+        const auto lead = static_cast<unsigned char>(s[at]);
+        const std::size_t width = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (width == 4 && units == 1) break;  // the range cuts a pair: it stops before it
+        units -= width == 4 ? 2 : 1;
+        at = std::min(s.size(), at + width);
+    }
+    return units > 0 && at >= s.size() ? std::string_view::npos : at;
+}
+
+}  // namespace
+
+std::optional<std::string> Accessibility::stringForRange(const AXElement& element, Range16 range) {
+    auto value = string(element, "AXValue");
+    if (!value) return std::nullopt;
+    const std::size_t from = byteOfUnit(*value, range.location);
+    if (from == std::string_view::npos) return std::nullopt;
+    const std::size_t to = byteOfUnit(std::string_view(*value).substr(from), range.length);
+    return value->substr(from, to == std::string_view::npos ? std::string::npos : to);
+}
+
 std::shared_ptr<Accessibility> Accessibility::current() { return Installed<Accessibility, AbsentAccessibility>::current(); }
 void Accessibility::install(std::shared_ptr<Accessibility> a) { Installed<Accessibility, AbsentAccessibility>::install(std::move(a)); }
 

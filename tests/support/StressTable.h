@@ -44,6 +44,9 @@
 #include "core/account/Companion.h"
 #include "core/account/ServiceAnswers.h"
 #include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/FieldPrint.h"
+#include "platform/fixture/FixtureDesktop.h"
+#include "platform/fixture/FixtureEnvironment.h"
 #include "desktop/fields/ParagraphObjects.h"
 #include "desktop/fields/TUIInput.h"
 #include "desktop/fields/TerminalLine.h"
@@ -521,6 +524,29 @@ inline const std::vector<Operation>& operations() {
              const auto atStart = ComposerLocator::wordsInBlockLine(a, "", words, "");
              const auto afterLabel = ComposerLocator::wordsInBlockLine(a, "\u2022 ", words.substr(0, std::min<std::size_t>(words.size(), 40)), "");
              return atStart.value_or(0) + afterLabel.value_or(0);
+         }},
+        // A long field kept by its print: the text in a field of the fixture desktop, printed around
+        // a stretch in its middle and checked outside and whole, kept as the transaction keeps a
+        // field, and a range of it cut from its whole value as a backend without range reads does.
+        {"a long field's print", "fields", [](const std::string& d, const std::string&) {
+             platform::fixture::FixtureEnvironment env;
+             platform::fixture::FixtureDesktop desktop{env.clockPtr()};
+             desktop.install();
+             desktop.addApp({9901, "org.example.editor", "Editor"});
+             const auto field = desktop.addTextField(desktop.addWindow(9901, {.title = "long"}), {.text = d});
+             const auto element = desktop.handle(field);
+             auto& ax = *platform::Accessibility::current();
+             const std::size_t total = ax.numberOfCharacters(element).value_or(0);
+             const Range16 middle{total / 2, std::min<std::size_t>(40, total - total / 2)};
+             const auto print = TextWriter::StretchPrint::take(element, middle);
+             std::string why;
+             const bool kept = print && print->same(element, &why) && print->outsideSame(element, &why);
+             const auto whole = TextWriter::KeptText::read(element, ReadStrategy::axValue);
+             const auto cut = ax.Accessibility::stringForRange(element, middle);
+             // A character more just before the stretch: the neighbourhoods are quoted where they differ.
+             desktop.setText(field, d.substr(0, d.size() / 2) + "x" + d.substr(d.size() / 2));
+             const bool changed = print && !print->outsideSame(element, &why);
+             return std::size_t(kept) + std::size_t(changed) + (whole ? whole->length : 0) + (cut ? cut->size() : 0) + why.size();
          }},
 #ifdef SCRIVLET_STRESS_X11
         // A terminal's screen read in cells (Konsole): the text as its scroll-back, 80 cells a row,

@@ -100,7 +100,8 @@ std::string inlineLines(std::string_view markdown) {
 Result write(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
              const std::optional<WriteTarget>& target) {
     WriteLock lock;
-    // Terminals and this program's own field are written and checked by their own paths.
+    // A terminal's roads open a transaction of their own, with the check of what runs in its
+    // foreground; this program's own field is set through its own by the streaming writer.
     const auto element = elementOf(composer);
     if (!element || composer.isTerminal || composer.isTUI) return route(text, composer, knownOriginal, target);
     WriteTransaction tx(target, element, composer.readStrategy);

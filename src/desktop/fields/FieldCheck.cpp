@@ -58,6 +58,13 @@ FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer, 
         FieldCheck kept;
         kept.element_ = element;
         kept.strategy_ = composer.readStrategy;
+        const auto& range = composer.selectedRange;
+        if (!written && range && (composer.isSelection || composer.pasteOnly) && isLongField(element, composer.readStrategy))
+            if (auto print = StretchPrint::take(element, *range); print && print->stretchText() == composer.draft) {
+                kept.print_ = std::move(print);
+                kept.readable_ = true;
+                return kept;
+            }
         auto text = readField(element, composer.readStrategy);
         if (!text) return kept;
         kept.readable_ = true;
@@ -67,7 +74,6 @@ FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer, 
         kept.draftTo_ = kept.text_.size();
         // A selection, or the user's part above a quote, is the draft's stretch; where the field no
         // longer holds it there, the whole field is the stretch and only other paragraphs are outside.
-        const auto& range = composer.selectedRange;
         if (written && range && (composer.isSelection || composer.pasteOnly) && range->end() <= text::utf16Length(*written)) {
             const auto before = written->substr(0, text::byteOffsetOfUtf16(*written, range->location));
             const auto after = written->substr(text::byteOffsetOfUtf16(*written, range->end()));
@@ -128,6 +134,7 @@ bool FieldCheck::othersUnchanged(std::string* why) const {
 
 bool FieldCheck::outsideUnchanged(std::string* why) const {
     if (!readable_) return true;  // nothing was kept to compare with
+    if (print_) return print_->outsideSame(element_, why);
     return AX::inOneBatch([&] {
         const auto text = now();
         if (!text) {
@@ -146,6 +153,7 @@ bool FieldCheck::outsideUnchanged(std::string* why) const {
 
 bool FieldCheck::fieldUnchanged(std::string* why) const {
     if (!readable_) return true;
+    if (print_) return print_->same(element_, why);
     return AX::inOneBatch([&] {
         const auto text = now();
         if (!text || *text != text_) {
@@ -169,7 +177,8 @@ bool FieldCheck::wholeUnchanged(std::string* why) const {
 }
 
 std::string FieldCheck::describeNow() const {
-    const auto text = now();
+    // A long value is quoted from its first words alone.
+    const auto text = print_ ? platform::Accessibility::current()->stringForRange(element_, Range16{0, 480}) : now();
     if (!text) return "what cannot be read";
     return "\u201C" + std::string(text::graphemePrefix(*text, 120)) + (text::graphemeCount(*text) > 120 ? "\u2026" : "") + "\u201D";
 }

@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "core/foundation/Models.h"
+#include "desktop/fields/FieldPrint.h"
 #include "platform/Accessibility.h"
 
 namespace scrivlet::TextWriter {
 
 class FieldCheck {
 public:
-    // Reads the field's whole content: its text (the value, or the words of its objects), its
+    // Reads the field's whole content (a long value with the draft selected in it by its print
+    // around the draft): its text (the value, or the words of its objects), its
     // blocks' HTML where it was read as blocks, and, for one paragraph of a document, the text of
     // each other paragraph of that document (at most 400). `written`, for an undo of a written
     // selection: the field's text before that write, whose text around the selection marks the
@@ -37,6 +39,9 @@ private:
     ReadStrategy strategy_ = ReadStrategy::axValue;
     std::string text_;
     std::optional<std::string> html_;
+    // A long value with the draft selected in it: kept by the draft's stretch and its print, not
+    // its whole text.
+    std::optional<StretchPrint> print_;
     // The draft's stretch in the kept text, in bytes: what lies before and after it is outside.
     std::size_t draftFrom_ = 0;
     std::size_t draftTo_ = 0;

@@ -9,6 +9,7 @@
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/ComposerLocator.h"
+#include "desktop/fields/FieldPrint.h"
 #include "desktop/fields/PasteStaging.h"
 #include "desktop/fields/SelectionCopy.h"
 #include "desktop/fields/TextWriter.h"
@@ -214,14 +215,25 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
             fail(WriteError::selectionLost());
         }
     }
+    // A long value is looked at in the selected stretch alone, before and after the paste, where
+    // that stretch still holds the draft.
+    std::optional<StretchLanding> stretch;
+    if (composer.selectedRange && isLongField(element, composer.readStrategy))
+        if (stretch = stretchLanding(element, *composer.selectedRange); stretch) {
+            const auto at = text::byteOffsetOfUtf16(stretch->before, stretch->margin);
+            if (stretch->before.compare(at, composer.draft.size(), composer.draft) != 0) stretch.reset();
+        }
     std::optional<LandingBaseline> baseline;
-    if (auto before = readField(element, composer.readStrategy))
-        baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
+    if (!stretch)
+        if (auto before = readField(element, composer.readStrategy))
+            baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
     detail::requireInFront(target, element, &scope);
     detail::paste();
-    const auto landed = awaitPasteLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target),
-                                         baseline, [&] { return pasteOverACopy(rewrite, composer, element, probe, target); });
+    const auto pasteOver = [&] { return pasteOverACopy(rewrite, composer, element, probe, target); };
+    const auto landed = stretch ? awaitStretchPasteLanded(element, *stretch, rewrite, pasteOver)
+                                : awaitPasteLanded(element, verificationNeedle(rewrite), composer.readStrategy,
+                                                   detail::pidOf(target), baseline, pasteOver);
     scope.restore(Seconds(0.4));
     if (!landed) {
         logUnverified(element, rewrite, target);

@@ -9,6 +9,7 @@
 #include "desktop/fields/AX.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "desktop/fields/WriteTransaction.h"
 #include "platform/MainQueue.h"
 
 namespace scrivlet {
@@ -120,11 +121,11 @@ WriteOutcome StreamingWriter::finish(const std::optional<std::string>& authorita
 
     if (auto field = localField_.lock()) {
         const auto start = TextWriter::detail::now();
-        // A rewrite of part of the field replaces that part only: the rest of the field stays.
+        // A rewrite of part of the field replaces that part only: the rest of the field stays. It
+        // is set through the field's transaction, only while the field holds the keyboard.
         const std::string whole = spliced(text, composer_, original_);
-        platform::MainQueue::current().postAndWait([&] {
-            if (!field->setMarkup(whole, 13)) field->setPlainText(whole);
-        });
+        TextWriter::WriteTransaction tx(field);
+        tx.setPractice(whole, true);
         return {.via = "in-process", .seconds = TextWriter::detail::since(start), .original = original_};
     }
 
@@ -135,7 +136,9 @@ WriteOutcome StreamingWriter::finish(const std::optional<std::string>& authorita
 void StreamingWriter::rollback() {
     auto field = localField_.lock();
     if (!field) return;  // nothing reaches another application's field before finish
-    platform::MainQueue::current().postAndWait([&] { field->setPlainText(original_); });
+    TextWriter::WriteTransaction tx(field);
+    if (tx.mayType()) tx.setPractice(original_, false);
+    else Log::line("  ✗ the practice field no longer holds the keyboard — not set back");
 }
 
 }  // namespace scrivlet

@@ -1,5 +1,7 @@
 #include "desktop/fields/SyntheticKeys.h"
 
+#include <algorithm>
+
 #include <string>
 #include <string_view>
 
@@ -55,12 +57,13 @@ void tap(Code code, Modifiers modifiers, bool quiet, std::source_location from) 
 
 void repeatTap(Code code, int times, std::source_location from) { repeatTapWhile(code, times, nullptr, from); }
 
-bool repeatTapWhile(Code code, int times, const std::function<bool()>& stillSafe, std::source_location from) {
+bool repeatTapWhile(Code code, int times, const std::function<bool()>& stillSafe, std::source_location from, int every) {
+    every = std::max(every, 1);
     if (code == Code::deleteKey)
         Trail::note("sent " + std::to_string(times) + "× delete from " + place(from));
     auto poster = platform::KeyPoster::current();
     for (int i = 0; i < times; ++i) {
-        if (stillSafe && i % 100 == 0 && !stillSafe()) return false;
+        if (stillSafe && i % every == 0 && !stillSafe()) return false;
         poster->press(virtualKeyCode(code), 0);
         platform::Clock::current().sleep(platform::Seconds(0.0009));
     }

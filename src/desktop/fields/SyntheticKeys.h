@@ -31,10 +31,11 @@ void tap(Code code, Modifiers modifiers = {}, bool quiet = false,
 // The key pressed `times` times without modifiers, 900 µs apart. Delete is noted in the trail
 // first, even when `times` is 0.
 void repeatTap(Code code, int times, std::source_location from = std::source_location::current());
-// The same, asking `stillSafe` before the first press and before every 100th: a long burst stops
-// at once when the application it was meant for left the front. False when it stopped early.
+// The same, asking `stillSafe` before the first press and before every `every`th (every 100th
+// unless told): a long burst stops at once when the application it was meant for left the front.
+// False when it stopped early.
 bool repeatTapWhile(Code code, int times, const std::function<bool()>& stillSafe,
-                    std::source_location from = std::source_location::current());
+                    std::source_location from = std::source_location::current(), int every = 100);
 
 }  // namespace Keys
 

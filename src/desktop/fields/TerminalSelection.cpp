@@ -11,6 +11,7 @@
 #include "desktop/fields/TerminalLine.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "desktop/fields/WriteTransaction.h"
 #include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 
@@ -72,7 +73,11 @@ public:
         auto screen = AX::string(element_, platform::AXAttribute::value);
         return screen ? TerminalLine::typedNow(*screen, before_) : std::nullopt;
     }
-    bool inFront() const { return detail::targetInFront(target_, element_); }
+    // The keys' own check, in the transaction the write or undo opened for the screen.
+    bool inFront() const {
+        const auto* tx = WriteTransaction::current();
+        return tx ? tx->mayType() : detail::targetInFront(target_, element_);
+    }
 
     // Replaces the typed text `from` (ending at the cursor) with `to`; throws on every way out but
     // a line read back as `to`.
@@ -99,7 +104,7 @@ public:
                 case TerminalLine::Round::Kind::send:
                     Log::line(prefix + std::to_string(chars(*shown)) + " chars shown — " + std::to_string(r.count) +
                               "× BackSpace");
-                    if (!Keys::repeatTapWhile(Keys::Code::deleteKey, static_cast<int>(r.count), [&] { return inFront(); })) {
+                    if (!keys(static_cast<int>(r.count))) {
                         Log::line("  ✗ app changed while clearing");
                         giveUp(from, to, sent + r.count, "");
                     }
@@ -140,6 +145,13 @@ public:
     }
 
 private:
+    // BackSpace `count` times through the transaction, which checks before the first press and
+    // every 100th.
+    bool keys(int count) const {
+        if (auto* tx = WriteTransaction::current()) return tx->keys(WriteTransaction::Step::erase, Keys::Code::deleteKey, count);
+        return Keys::repeatTapWhile(Keys::Code::deleteKey, count, [&] { return inFront(); });
+    }
+
     // What the line still shows settles: a read that differs from `was` and agrees with the next,
     // or the last read once kSettle has passed (a screen read while keys are on their way shows
     // the line from before them).
@@ -225,6 +237,8 @@ Result replaceTerminalSelection(std::string_view rewrite, const Composer& compos
         leaveAsItIs(rewrite, "the rewrite has more than one line", Left::manyLines);
     Log::line("  terminal selection is the typed line (" + std::to_string(chars(line->typed)) + " chars after the prompt)");
     detail::requireInFront(target, element);
+    WriteTransaction tx(target, element, ReadStrategy::axValue);
+    tx.requireForeground(platform::TerminalJob::Kind::shellPrompt);
     Line(line->before, element, target).retype(line->typed, rewrite);
     return {Strategy::clipboard, full, detail::since(start)};
 }
@@ -245,6 +259,8 @@ RevertOutcome revertTerminalSelection(const Composer& composer, const std::optio
         giveBack(draft, "  ✗ undo: " + *why + " — the draft is on the clipboard");
         return {false, true};
     }
+    WriteTransaction tx(target, element, ReadStrategy::axValue);
+    tx.requireForeground(platform::TerminalJob::Kind::shellPrompt);
     const Line line(*before, element, target);
     const auto now = line.now();
     if (!now) {

@@ -15,6 +15,7 @@
 #include "desktop/fields/TerminalLine.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "desktop/fields/WriteTransaction.h"
 #include "platform/Pasteboard.h"
 #include "platform/TerminalJobs.h"
 #include "platform/Workspace.h"
@@ -79,11 +80,30 @@ void clearedToClipboard(std::string_view cleared) {
     fail(WriteError::appChanged(target.appName));
 }
 
+// Keys the transaction stopped: another program in the terminal's foreground, whose input the
+// rest of the keys would become, or the user gone elsewhere. What was cleared goes to the
+// clipboard either way.
+[[noreturn]] void stopped(const WriteTransaction& tx, std::string_view cleared, const WriteTarget& target) {
+    switch (tx.blocked()) {
+        case WriteTransaction::Blocked::foreground:
+            Log::line("  ✗ no more keys — " + tx.foregroundWhy());
+            if (!cleared.empty()) clearedToClipboard(cleared);
+            throw WriteException(WriteFailure::typedLineOnClipboard());
+        case WriteTransaction::Blocked::focusMoved:
+            // The screen that was read is gone or no longer focused: the keys would go elsewhere.
+            Log::line("  ✗ no more keys — the terminal's screen that was read no longer has the focus");
+            if (!cleared.empty()) clearedToClipboard(cleared);
+            throw WriteException(WriteFailure::typedLineOnClipboard());
+        default: leftWhileClearing(cleared, target);
+    }
+}
+
 // Pastes the cleared text back at the cursor, unless the terminal (or the box's window) is no
-// longer in front.
+// longer in front, or no longer runs the box's program.
 void putBack(std::string_view text, const WriteTarget& target, const platform::AXElement& field) {
     if (text.empty()) return;
-    if (!detail::targetInFront(target, field)) {
+    const auto* tx = WriteTransaction::current();
+    if (tx ? !tx->mayType() : !detail::targetInFront(target, field)) {
         clearedToClipboard(text);
         return;
     }
@@ -218,18 +238,26 @@ Result replaceTUIAroundImages(const TUIImagePlan& plan, std::string_view rewrite
                               std::int32_t pid, const std::optional<WriteTarget>& target, platform::MonoTime started,
                               const platform::AXElement& field) {
     WriteLock lock;
+    WriteTransaction tx(target, field, ReadStrategy::axValue);
+    tx.requireForeground(platform::TerminalJob::Kind::program);
     ClipboardScope scope;
     scope.stash();
+    using Step = WriteTransaction::Step;
     auto refuse = [&] {
-        Log::line("  ✗ refusing to send ⌘A/⌘V — " + target->appName + " is no longer frontmost");
         scope.restore(Seconds(0.4));
+        if (tx.blocked() == WriteTransaction::Blocked::foreground) {
+            Log::line("  ✗ no more keys — " + tx.foregroundWhy());
+            detail::giveBack(original, "  ↩︎ the box's text as it was read is on the clipboard");
+            throw WriteException(WriteFailure::typedLineOnClipboard());
+        }
+        Log::line("  ✗ refusing to send ⌘A/⌘V — " + target->appName + " is no longer frontmost");
         fail(WriteError::appChanged(target->appName));
     };
-    const auto inFront = [&] { return detail::targetInFront(target, field); };
+    const auto inFront = [&] { return tx.mayType(); };
     for (std::size_t i = plan.old.size(); i-- > 0;) {
         if (!inFront()) refuse();
         if (plan.old[i] != plan.rewritten[i]) {
-            if (!Keys::repeatTapWhile(Keys::Code::deleteKey, static_cast<int>(chars(plan.old[i])), inFront)) refuse();
+            if (!tx.keys(Step::erase, Keys::Code::deleteKey, static_cast<int>(chars(plan.old[i])))) refuse();
             detail::pause(0.08);
             for (const auto& piece : tuiPieces(plan.rewritten[i], kPieceSize)) {
                 if (!inFront()) refuse();
@@ -240,15 +268,14 @@ Result replaceTUIAroundImages(const TUIImagePlan& plan, std::string_view rewrite
         }
         if (i >= 1) {
             detail::pause(0.06);
-            if (!Keys::repeatTapWhile(Keys::Code::left, static_cast<int>(chars(plan.rewritten[i]) + chars(plan.images[i - 1])),
-                                      inFront))
+            if (!tx.keys(Step::move, Keys::Code::left, static_cast<int>(chars(plan.rewritten[i]) + chars(plan.images[i - 1]))))
                 refuse();
         }
     }
     std::size_t right = 0;
     for (const auto& image : plan.images) right += chars(image);
     for (std::size_t i = 1; i < plan.rewritten.size(); ++i) right += chars(plan.rewritten[i]);
-    if (!Keys::repeatTapWhile(Keys::Code::right, static_cast<int>(right), inFront)) refuse();
+    if (!tx.keys(Step::move, Keys::Code::right, static_cast<int>(right))) refuse();
     detail::pause(0.25);
     const auto box = readBox(pid);
     const bool same = OutputGuard::squashed(box) == OutputGuard::squashed(rewrite);
@@ -280,6 +307,10 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
     // what the rewrite was asked for before the first Delete; a box already holding the rewrite
     // is left as it is. And no key goes anywhere but into a program's box that holds the cursor.
     const AXElement field = elementOf(composer);
+    // Every key goes through the transaction: the terminal's window in front, its screen focused,
+    // and a program's box, not a shell or an editor, in its foreground.
+    WriteTransaction tx(target, field, ReadStrategy::axValue);
+    tx.requireForeground(platform::TerminalJob::Kind::program);
     std::string why;
     const auto atStart = programBox(target->pid, &why);
     if (!atStart) {
@@ -304,7 +335,7 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
     if (auto plan = tuiImagePlan(original, rewrite, composer.mentions))
         return replaceTUIAroundImages(*plan, rewrite, original, target->pid, target, start, field);
 
-    const auto inFront = [&] { return detail::targetInFront(target, field); };
+    const auto inFront = [&] { return tx.mayType(); };
     // Each round sends the Deletes for what the box shows of the draft, never more than the draft
     // has in all: a screen read while Deletes are on their way still shows the text they delete,
     // and a busy program may have dropped some (the write then fails and what they took goes back).
@@ -318,7 +349,7 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
             fail(WriteError::bothStrategiesFailed(original));
         }
         const int n = static_cast<int>(std::min<std::size_t>(count, kMaxBurst));
-        if (!Keys::repeatTapWhile(Keys::Code::deleteKey, n, inFront)) leftWhileClearing(original, *target);
+        if (!tx.keys(WriteTransaction::Step::erase, Keys::Code::deleteKey, n)) stopped(tx, original, *target);
         sent += static_cast<std::size_t>(n);
     };
     if (const auto first = TerminalLine::clearingRound(clearing, clearing, 0); first.kind == TerminalLine::Round::Kind::send)
@@ -358,10 +389,7 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         fail(WriteError::bothStrategiesFailed(original));
     }
 
-    if (!inFront()) {
-        Log::line("  ✗ refusing to send ⌘A/⌘V — " + target->appName + " is no longer frontmost");
-        leftWhileClearing(original, *target);
-    }
+    if (!inFront()) stopped(tx, original, *target);
     const auto pieces = tuiPieces(rewrite, kPieceSize);
     {
         ClipboardScope scope;
@@ -369,7 +397,7 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         for (const auto& piece : pieces) {
             if (!inFront()) {
                 scope.restore(Seconds(0.4));
-                leftWhileClearing(original, *target);
+                stopped(tx, original, *target);
             }
             stage(piece, false, false, {});
             if (!awaitStaged(piece)) Log::line("  the clipboard did not read back the piece within 0.3 s");

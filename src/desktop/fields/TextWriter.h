@@ -101,6 +101,19 @@ std::optional<platform::AXElement> awaitPasteLanded(const platform::AXElement& e
                                                     ReadStrategy strategy, std::optional<std::int32_t> pid,
                                                     const std::optional<LandingBaseline>& baseline,
                                                     const std::function<std::optional<platform::AXElement>()>& pasteOver);
+// A paste over a selection of a long value is verified in the stretch it went over alone: the
+// value from a little before the selection to a little past it, read before the paste.
+struct StretchLanding {
+    Range16 selection;
+    std::size_t margin = 0;  // UTF-16 units read on each side
+    std::string before;
+};
+std::optional<StretchLanding> stretchLanding(const platform::AXElement& element, Range16 selection);
+// awaitPasteLanded() for such a paste: the needle shows within the stretch the rewrite now fills
+// and its margins, and the stretch no longer reads as before (or the rewrite is the draft).
+std::optional<platform::AXElement> awaitStretchPasteLanded(const platform::AXElement& element, const StretchLanding& landing,
+                                                           std::string_view rewrite,
+                                                           const std::function<std::optional<platform::AXElement>()>& pasteOver);
 // Whether the element's descendant text holds the needle within 0.9 s.
 bool awaitDescendantText(const platform::AXElement& element, std::string_view needle);
 // The values of the element's static-text descendants, each followed by one space (at most 1200

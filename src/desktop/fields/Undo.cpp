@@ -84,17 +84,20 @@ private:
         return pid && *pid == platform::Workspace::current()->ownPid();
     }
 
+    // Set back through the field's own transaction, only while it holds the keyboard.
     Outcome practiceField() {
-        bool set = false;
-        auto apply = [&] {
-            if (auto field = platform::PracticeField::current()) {
-                field->setPlainText(original_);
-                set = true;
-            }
-        };
-        platform::MainQueue::current().postAndWait(apply);
-        if (set) Log::line("  undo: in-process field set on the main thread");
-        return {set, false};
+        std::shared_ptr<platform::PracticeField> field;
+        platform::MainQueue::current().postAndWait([&] { field = platform::PracticeField::current(); });
+        if (!field) return {false, false};
+        WriteTransaction tx(field);
+        if (!tx.mayType()) {
+            Log::line("  ✗ undo: the practice field no longer holds the keyboard — not set");
+            appLeft_ = focusMoved_ = true;
+            return {};
+        }
+        tx.setPractice(original_, false);
+        Log::line("  undo: in-process field set on the main thread");
+        return {true, false};
     }
 
     // Asked right before every key burst: stops silently when the target (or the field's window)

@@ -6,6 +6,8 @@
 #include "desktop/fields/ClipboardScope.h"
 #include "desktop/fields/TextWriter.h"
 #include "desktop/fields/WriterSupport.h"
+#include "platform/MainQueue.h"
+#include "platform/PracticeField.h"
 
 namespace scrivlet::TextWriter {
 
@@ -19,6 +21,11 @@ struct WriteTransaction::Open {
     // Where the field stands: an editor that replaces the field's element (a block emptied) puts
     // the new one, focused, in the same place.
     std::optional<AXElement> parent;
+    // This program's own practice field, for its transaction.
+    std::shared_ptr<platform::PracticeField> practice;
+    // A terminal's: what must run in its foreground, and what the last check found instead.
+    std::optional<platform::TerminalJob::Kind> foreground;
+    std::string foregroundWhy;
 };
 
 namespace {
@@ -56,12 +63,23 @@ WriteTransaction::WriteTransaction(const std::optional<WriteTarget>& target, AXE
         open_ = openHere->open_;
         return;
     }
-    owned_ = std::make_unique<Open>(Open{target, std::move(element), strategy, {}, std::nullopt});
+    owned_ = std::make_unique<Open>(Open{target, std::move(element), strategy, {}, std::nullopt, nullptr, std::nullopt, {}});
     open_ = owned_.get();
     if (target && open_->element) open_->parent = AX::parent(open_->element);
     outer_ = openHere;
     openHere = this;
 }
+
+WriteTransaction::WriteTransaction(std::shared_ptr<platform::PracticeField> practice) {
+    owned_ = std::make_unique<Open>();
+    owned_->practice = std::move(practice);
+    open_ = owned_.get();
+    outer_ = openHere;
+    openHere = this;
+}
+
+void WriteTransaction::requireForeground(platform::TerminalJob::Kind wanted) { open_->foreground = wanted; }
+const std::string& WriteTransaction::foregroundWhy() const { return open_->foregroundWhy; }
 
 WriteTransaction::~WriteTransaction() {
     if (owned_) openHere = outer_;
@@ -74,6 +92,25 @@ const std::optional<WriteTarget>& WriteTransaction::target() const { return open
 ReadStrategy WriteTransaction::strategy() const { return open_->strategy; }
 
 WriteTransaction::Blocked WriteTransaction::blocked() const {
+    if (open_->practice) {
+        // The field lives on the main thread: it is asked there whether it is still the page's
+        // field and holds the keyboard (Tab may have moved it to a button).
+        bool holds = false;
+        platform::MainQueue::current().postAndWait([&] {
+            holds = platform::PracticeField::current() == open_->practice && open_->practice->holdsKeyboard();
+        });
+        return holds ? Blocked::none : Blocked::focusMoved;
+    }
+    const auto placed = focusBlocked();
+    if (placed != Blocked::none || !open_->foreground || !open_->target) return placed;
+    if (auto why = foregroundBlocks(open_->target->pid, *open_->foreground)) {
+        open_->foregroundWhy = std::move(*why);
+        return Blocked::foreground;
+    }
+    return Blocked::none;
+}
+
+WriteTransaction::Blocked WriteTransaction::focusBlocked() const {
     const auto& target = open_->target;
     if (!target) return Blocked::none;
     if (!detail::targetInFront(target, open_->element)) return Blocked::appLeft;
@@ -116,19 +153,50 @@ void WriteTransaction::key(Step step, Keys::Code code, Keys::Modifiers modifiers
             throw WriteException(WriteError::appChanged(app));
         }
         case Blocked::focusMoved:
-            Log::line("  ✗ refusing to send a " + stepName(step) + " key — another element of " + open_->target->appName +
+            Log::line("  ✗ refusing to send a " + stepName(step) + " key — another element of " + appName() +
                       " has the focus, not the field that was read");
             throw WriteException(WriteFailure::selectionMoved());
+        case Blocked::foreground:
+            Log::line("  ✗ refusing to send a " + stepName(step) + " key — " + open_->foregroundWhy);
+            ClipboardScope::restoreOpen(platform::Seconds(0.1));
+            throw WriteException(WriteFailure::keysWithheld(open_->foregroundWhy));
     }
     Sent sent{step, std::nullopt};
-    if (changes(step)) sent.before = readField(open_->element, open_->strategy);
+    // A terminal keeps no undo: its steps are recorded without the text, and none is taken back.
+    if (changes(step) && !open_->foreground) sent.before = KeptText::read(open_->element, open_->strategy);
     open_->steps.push_back(std::move(sent));
     Keys::tap(code, modifiers, quiet, from);
 }
 
+bool WriteTransaction::keys(Step step, Keys::Code code, int times, std::source_location from) {
+    open_->steps.push_back({step, std::nullopt});
+    // The window and the focused element are looked at before every press; what runs in a
+    // terminal's foreground, a read of its processes, before the first and every 100th.
+    int pressed = 0;
+    const auto safe = [&] { return (pressed++ % 100 == 0 ? blocked() : focusBlocked()) == Blocked::none; };
+    return Keys::repeatTapWhile(code, times, safe, from, 1);
+}
+
+void WriteTransaction::setPractice(std::string_view text, bool markup) {
+    if (blocked() != Blocked::none) {
+        Log::line("  ✗ not setting the practice field — it no longer holds the keyboard");
+        throw WriteException(WriteFailure::selectionMoved());
+    }
+    std::optional<KeptText> before;
+    platform::MainQueue::current().postAndWait([&] {
+        before = KeptText{open_->practice->value(), 0, 0};
+        if (!markup || !open_->practice->setMarkup(text, 13)) open_->practice->setPlainText(text);
+    });
+    open_->steps.push_back({Step::valueSet, std::move(before)});
+}
+
+std::string WriteTransaction::appName() const {
+    return open_->target ? open_->target->appName : std::string("this program");
+}
+
 bool WriteTransaction::setValue(std::string_view value) {
     auto& ax = *platform::Accessibility::current();
-    Sent sent{Step::valueSet, readField(open_->element, open_->strategy)};
+    Sent sent{Step::valueSet, KeptText::read(open_->element, open_->strategy)};
     if (!ax.setValue(open_->element, value)) return false;
     open_->steps.push_back(std::move(sent));
     return true;
@@ -144,8 +212,8 @@ const std::vector<WriteTransaction::Sent>& WriteTransaction::steps() const { ret
 namespace {
 
 // The field's text after step i: what the next change read before it, else what it reads now.
-std::optional<std::string> after(const std::vector<WriteTransaction::Sent>& steps, std::size_t i,
-                                 const std::optional<std::string>& now) {
+std::optional<KeptText> after(const std::vector<WriteTransaction::Sent>& steps, std::size_t i,
+                              const std::optional<KeptText>& now) {
     for (std::size_t j = i + 1; j < steps.size(); ++j)
         if (changes(steps[j].step)) return steps[j].before;
     return now;
@@ -155,7 +223,7 @@ std::optional<std::string> after(const std::vector<WriteTransaction::Sent>& step
 
 int WriteTransaction::changesSince(std::size_t from) const {
     const auto& steps = open_->steps;
-    const auto now = readField(open_->element, open_->strategy);
+    const auto now = KeptText::read(open_->element, open_->strategy);
     int n = 0;
     for (std::size_t i = from; i < steps.size(); ++i)
         if (changes(steps[i].step) && steps[i].before != after(steps, i, now)) ++n;
@@ -164,6 +232,8 @@ int WriteTransaction::changesSince(std::size_t from) const {
 
 WriteTransaction::TakenBack WriteTransaction::takeBack(std::size_t from, double settle) {
     TakenBack out;
+    // This program's own field has no undo history to press: what it held is set again instead.
+    if (open_->practice) return out;
     auto& steps = open_->steps;
     // Every step that may have changed the field gets its press, even one whose change does not
     // show in the text (a deletion a document recording its changes keeps, struck through): the
@@ -174,7 +244,7 @@ WriteTransaction::TakenBack WriteTransaction::takeBack(std::size_t from, double 
         if (changes(steps[i].step) && steps[i].before) own.push_back(i);
     const std::vector<Sent> recorded(steps.begin(), steps.end());
     for (auto it = own.rbegin(); it != own.rend(); ++it) {
-        const std::string& before = *recorded[*it].before;
+        const KeptText& before = *recorded[*it].before;
         if ((out.blocked = blocked()) != Blocked::none) {
             Log::line("  ✗ take-back stopped: the field no longer has the focus");
             return out;
@@ -185,7 +255,7 @@ WriteTransaction::TakenBack WriteTransaction::takeBack(std::size_t from, double 
         const auto start = detail::now();
         bool back = false;
         for (;;) {
-            if (readField(open_->element, open_->strategy) == before) {
+            if (KeptText::read(open_->element, open_->strategy) == before) {
                 back = true;
                 break;
             }

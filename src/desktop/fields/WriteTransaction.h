@@ -10,6 +10,12 @@
 //
 // One transaction is open per writing thread: the write paths open one at their entry, and a
 // path called from inside another joins the one already open for the same element.
+//
+// A terminal's roads open one for its screen with the foreground they need: before every key or
+// burst of keys, what runs in the terminal's foreground must still be that (a shell at its prompt,
+// or a program's input box). A terminal keeps no undo of its own, so its steps record no text and
+// a take-back never presses an undo key there. This program's own practice field has one of its
+// own: its value is set only while the field holds the keyboard in its window.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -19,8 +25,14 @@
 #include <vector>
 
 #include "core/foundation/Models.h"
+#include "desktop/fields/FieldPrint.h"
 #include "desktop/fields/SyntheticKeys.h"
 #include "platform/Accessibility.h"
+#include "platform/TerminalJobs.h"
+
+namespace scrivlet::platform {
+class PracticeField;
+}
 
 namespace scrivlet::TextWriter {
 
@@ -29,11 +41,14 @@ public:
     enum class Step { selectAll, paste, erase, undo, move, valueSet };
     struct Sent {
         Step step = Step::move;
-        // For a step that may change the field: its text just before, read as the field was read.
-        std::optional<std::string> before;
+        // For a step that may change the field: its text just before, read as the field was read
+        // (a long value by its print).
+        std::optional<KeptText> before;
     };
-    // Why keys may not go now.
-    enum class Blocked { none, appLeft, focusMoved };
+    // Why keys may not go now: the application or its window left the front, another element (or
+    // another control of this program's window) has the focus, or the terminal runs something else
+    // in its foreground (foregroundWhy() says what).
+    enum class Blocked { none, appLeft, focusMoved, foreground };
     // How a take-back ended.
     struct TakenBack {
         bool complete = false;  // every change recorded was undone and read as undone
@@ -46,6 +61,15 @@ public:
     ~WriteTransaction();
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
+
+    // A transaction for this program's own practice field.
+    explicit WriteTransaction(std::shared_ptr<platform::PracticeField> practice);
+
+    // The terminal kind's own check, before every key besides the window's and the focus's: what
+    // the terminal runs in its foreground must be `wanted`.
+    void requireForeground(platform::TerminalJob::Kind wanted);
+    // What the last check found running in the foreground instead.
+    const std::string& foregroundWhy() const;
 
     // The transaction open on the calling thread, if any.
     static WriteTransaction* current();
@@ -63,8 +87,15 @@ public:
     // WriteFailure::selectionMoved when another element has the focus) without sending it.
     void key(Step step, Keys::Code code, Keys::Modifiers modifiers = {}, bool quiet = false,
              std::source_location from = std::source_location::current());
+    // A key pressed `times` times, as one step: checked before the first press and before every
+    // 100th, so a long burst stops at once. False when a check stopped it (blocked() says why).
+    bool keys(Step step, Keys::Code code, int times, std::source_location from = std::source_location::current());
     // Sets the field's whole value through the accessibility layer; false when the layer refused.
     bool setValue(std::string_view value);
+    // Sets the practice field's text, its light markup rendered where `markup` asks and it gives
+    // rich text, checked first: throws WriteException(WriteFailure::selectionMoved) without setting
+    // it when the field no longer holds the keyboard, or is gone.
+    void setPractice(std::string_view text, bool markup);
     // Puts the caret at a UTF-16 offset of the field, after a value set was seen to take: some
     // toolkits leave it at the start, where typing on would go in before the text just written.
     void placeCaret(std::size_t at);
@@ -82,6 +113,10 @@ public:
     TakenBack takeBack(std::size_t from = 0, double settle = 1.0);
 
 private:
+    // The application's, the window's and the focused element's part of blocked().
+    Blocked focusBlocked() const;
+    std::string appName() const;
+
     struct Open;
     std::unique_ptr<Open> owned_;  // the opening transaction's; a joined one borrows it
     Open* open_ = nullptr;

@@ -215,6 +215,47 @@ std::optional<AXElement> awaitPasteLanded(const AXElement& element, std::string_
     return landed ? landed : pasteOver();
 }
 
+namespace {
+
+// How far on each side of a long value's selection its paste is looked for.
+constexpr std::size_t kStretchMargin = 256;
+
+bool stretchLanded(const AXElement& element, const StretchLanding& landing, std::string_view rewrite) {
+    const auto n = normalised(verificationNeedle(rewrite));
+    const std::size_t from = landing.selection.location - landing.margin;
+    const std::size_t units = landing.margin + text::utf16Length(rewrite) + landing.margin;
+    const auto start = detail::now();
+    for (;;) {
+        if (const auto now = ax()->stringForRange(element, Range16{from, units});
+            now && normalised(*now).find(n) != std::string::npos &&
+            (*now != landing.before || OutputGuard::squashed(landing.before).find(OutputGuard::squashed(rewrite)) != std::string::npos))
+            return true;
+        if (detail::since(start) >= kLandingWait) return false;
+        detail::pause(kPoll);
+    }
+}
+
+}  // namespace
+
+std::optional<StretchLanding> stretchLanding(const AXElement& element, Range16 selection) {
+    StretchLanding out{selection, std::min(kStretchMargin, selection.location), {}};
+    auto before = ax()->stringForRange(element, Range16{selection.location - out.margin, out.margin + selection.length + kStretchMargin});
+    if (!before) return std::nullopt;
+    out.before = std::move(*before);
+    return out;
+}
+
+std::optional<AXElement> awaitStretchPasteLanded(const AXElement& element, const StretchLanding& landing, std::string_view rewrite,
+                                                 const std::function<std::optional<AXElement>()>& pasteOver) {
+    bool landed = stretchLanded(element, landing, rewrite);
+    if (!ClipboardScope::takenSinceOwnWrite()) return landed ? std::optional<AXElement>(element) : std::nullopt;
+    if (landed) {
+        awaitStable(element, Seconds(0.3));
+        landed = stretchLanded(element, landing, rewrite);
+    }
+    return landed ? std::optional<AXElement>(element) : pasteOver();
+}
+
 bool awaitDescendantText(const AXElement& element, std::string_view needle) {
     const auto n = normalised(needle);
     if (n.empty()) return true;

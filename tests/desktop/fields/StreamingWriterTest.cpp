@@ -67,6 +67,28 @@ TEST_F(Writer, StreamedAnswerGoesInWithoutItsTrailerWhichBecomesTheNotes) {
     EXPECT_EQ(platform::PracticeField::current()->value(), "can we move the sync");
 }
 
+// The practice field is set only while it holds the keyboard: Tab moved the focus to a button of
+// the page before the rewrite was done, or before the undo, and nothing is set there.
+TEST_F(Writer, ThePracticeFieldIsSetOnlyWhileItHoldsTheKeyboard) {
+    auto w = practiceWriter("can we move the sync");
+    w->feed("Can we move the sync?");
+    desktop.setPracticeField({.holdsKeyboard = false});
+    EXPECT_EQ(testing::failure([&] { w->finish(std::nullopt); }), WriteFailure::selectionMoved().errorDescription());
+    EXPECT_EQ(platform::PracticeField::current()->value(), "can we move the sync");
+
+    desktop.setPracticeField({});
+    EXPECT_EQ(w->finish(std::nullopt).via, "in-process");
+    EXPECT_EQ(platform::PracticeField::current()->value(), "Can we move the sync?");
+    desktop.setPracticeField({.holdsKeyboard = false});
+    const auto own = desktop.addWindow(FixtureDesktop::kOwnPid, {.title = "Practice"});
+    const auto f = desktop.addTextField(own, {.text = "Can we move the sync?"});
+    EXPECT_EQ(TextWriter::revertReported("can we move the sync", composerFor(f, "can we move the sync"), std::nullopt),
+              TextWriter::Reverted::focusMoved);
+    w->rollback();
+    EXPECT_EQ(platform::PracticeField::current()->value(), "Can we move the sync?");
+    EXPECT_TRUE(desktop.keyLog().empty());
+}
+
 TEST_F(Writer, RewriteThatRepeatsTheDraftLeavesTheFieldUntouched) {
     StreamingWriter w(composerFor(field, "can we move the sync"), WriteTarget{kNotes, "Notes"}, "Chat");
     auto outcome = w.finish(std::string("can we  move\nthe sync "));

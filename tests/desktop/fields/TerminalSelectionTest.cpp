@@ -238,6 +238,32 @@ TEST_F(ShellLineWrite, ThatTakesNoBackSpaceSaysTheRewriteIsOnTheClipboard) {
     EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), rewrite);
 }
 
+// The user moves to another field of the terminal's window (or another of its windows) while the
+// typed line is being cleared: no BackSpace follows after the move, nothing reaches that field, no
+// paste goes anywhere, and what the line held waits on the clipboard.
+class ShellLineFocus : public ShellLineWrite, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ShellLineFocus, NoKeyFollowsTheFocusToAnotherField) {
+    const bool otherWindow = GetParam();
+    const auto t = desktop.addTerminal({.pid = kTerm, .screen = screen, .cursorAtEnd = true});
+    desktop.setText(t.screen, screen, Range16{text::utf16Length(screen) - text::utf16Length(kTyped), text::utf16Length(kTyped)});
+    desktop.setFrontmost(kTerm);
+    platform::Pasteboard::current()->setString(platform::PasteboardType::plainText, kUsers);
+    const auto other =
+        desktop.addTextField(otherWindow ? desktop.addWindow(kTerm, {.title = "another tab"}) : t.window, {.text = "make test"});
+    DesktopTextSurface surface;
+    const auto composer = surface.selectionComposer(kTerm, true);
+    ASSERT_TRUE(composer);
+    desktop.afterOwnKeys(5, [&] { desktop.focus(other); });
+    EXPECT_NE(shell_line::writeOver("echo Can we move it?", *composer), "");
+    EXPECT_EQ(desktop.text(other), "make test");
+    EXPECT_EQ(desktop.keyLog().size(), 5u);
+    EXPECT_EQ(platform::Pasteboard::current()->string(platform::PasteboardType::plainText), kTyped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ShellLineFocus, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ToAnotherWindow" : "ToAnotherFieldOfItsWindow"); });
+
 // An editor started after the rewrite: the undo types nothing into it, and the draft waits on the
 // clipboard.
 class ShellLineUndo : public testing::FieldTest {};

@@ -799,12 +799,16 @@ TEST_F(TerminalWrite, DroppedDeletesAreNotSentAgainAndOnlyWhatWasTakenGoesBack) 
     EXPECT_EQ(desktop.terminalInput(t), "fix it");
 }
 
+// The screen that was read is gone after the Deletes: no paste goes anywhere, and what they
+// cleared waits on the clipboard.
 TEST_F(TerminalWrite, ScreenThatCannotBeReadGetsTheLineBack) {
     const auto t = terminal("fix it");
     desktop.destroyAt(Seconds(0.05), t.screen);
     const auto message = failure([&] { TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget); });
-    EXPECT_EQ(message, kRejected);
-    EXPECT_TRUE(logged("  ✗ paste did not land — restoring"));
+    EXPECT_EQ(message, WriteFailure::typedLineOnClipboard().errorDescription());
+    EXPECT_TRUE(logged("  ✗ no more keys — the terminal's screen that was read no longer has the focus"));
+    EXPECT_EQ(presses(platform::KeyCode::v), 0u);
+    EXPECT_EQ(clipboard(), "fix it");
     EXPECT_EQ(keysElsewhere(kTerm), 0u);
 }
 
@@ -839,6 +843,34 @@ TEST_F(TerminalWrite, FrontmostChangeBetweenDeleteBurstsStopsAtOnce) {
     EXPECT_TRUE(logged("  ✗ app changed while clearing — restoring"));
     EXPECT_TRUE(logged("  ↩︎ the 3000 characters that were cleared are on the clipboard"));
     EXPECT_EQ(clipboard(), input);
+}
+
+// Another field of the terminal's window takes the focus while the box is being cleared (its
+// search bar, say): the Deletes stop before the next press, nothing reaches that field, no paste
+// goes anywhere, and what was cleared waits on the clipboard.
+TEST_F(TerminalWrite, AnotherFieldOfTheWindowTakingTheFocusGetsNoKey) {
+    const std::string input = repeat("x", 250);
+    const auto t = terminal(input);
+    const auto search = desktop.addTextField(t.window, {.text = "make test"});
+    desktop.afterOwnKeys(3, [&] { desktop.focus(search); });
+    const auto message = failure([&] { TextWriter::replaceTUILine("Short.", box(t, input), kTermTarget); });
+    EXPECT_EQ(message, WriteFailure::typedLineOnClipboard().errorDescription());
+    EXPECT_EQ(desktop.text(search), "make test");
+    EXPECT_EQ(desktop.keyLog().size(), 3u);
+    EXPECT_EQ(clipboard(), input);
+}
+
+// A shell takes the box's program's place in the terminal's foreground after the box was cleared:
+// the paste, which the shell would take as a command line, is not sent.
+TEST_F(TerminalWrite, AShellInTheForegroundGetsNoPaste) {
+    const auto t = terminal("fix it");
+    desktop.afterOwnKeys(6, [&] { desktop.setTerminalForeground(kTerm, TerminalForeground::shell); });
+    const auto message = failure([&] { TextWriter::replaceTUILine("Fix it.", box(t, "fix it"), kTermTarget); });
+    EXPECT_EQ(message, WriteFailure::typedLineOnClipboard().errorDescription());
+    EXPECT_EQ(presses(platform::KeyCode::v, platform::KeyFlag::command), 0u);
+    EXPECT_EQ(desktop.keyLog().size(), 6u);
+    EXPECT_EQ(clipboard(), "fix it");
+    EXPECT_TRUE(logged("  ✗ no more keys — bash (a shell at its prompt) runs in the terminal's foreground"));
 }
 
 TEST_F(TerminalWrite, AnotherWindowOfTheSameTerminalGetsNoKey) {

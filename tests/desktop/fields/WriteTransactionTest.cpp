@@ -5,6 +5,8 @@
 // single-line entry that leaves its caret at the start after a value set.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "FieldTestSupport.h"
 #include "core/formats/WriteResults.h"
 #include "core/text/Unicode.h"
@@ -218,6 +220,52 @@ TEST_F(OwnSteps, ASelectionIsWrittenAndUndoneOverItselfAlone) {
         EXPECT_EQ(presses(platform::KeyCode::a), 0u);
         EXPECT_EQ(presses(platform::KeyCode::v), 2u);
         desktop.destroy(reply);
+        env.advance(Seconds(31));
+    }
+}
+
+// A sentence selected in a document of a megabyte is written and checked by its stretch and a
+// print of the rest, which still catches a change of the text far from it: a letter changed a
+// megabyte away, the text grown there, a word changed just beside the selection. Nothing changed
+// meanwhile: the write stands.
+TEST_F(OwnSteps, AChangeFarFromTheSelectionOfALongDocumentIsCaught) {
+    std::string full;
+    while (full.size() < 1'000'000) full += "The numbers for march are in the second tab, and the notes are below it. ";
+    const std::string sentence = "pls send me ur comments by monday";
+    const std::size_t at = full.size();
+    full += sentence + ". Thanks.";
+    const Range16 words{at, sentence.size()};
+    const std::string rewrite = "Please send me your comments by Monday";
+    const std::string written = full.substr(0, at) + rewrite + full.substr(at + sentence.size());
+    struct Row {
+        const char* what;
+        std::function<std::string(std::string)> change;  // what happens to the text during the write
+    };
+    const std::vector<Row> rows{
+        {"nothing else changes", nullptr},
+        {"a letter a megabyte away", [](std::string t) { t[5] = 'N'; return t; }},
+        {"words added a megabyte away", [](std::string t) { return "Dear team, " + t; }},
+        {"a word beside the selection", [&](std::string t) { t.replace(at - 7, 5, "XXXXX"); return t; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const ElementId doc = desktop.addTextField(window, {.text = full, .selection = words, .behaviour = {.undoKey = true}});
+        desktop.focus(doc);
+        auto c = composer(doc, sentence);
+        c.originalFullValue = full;
+        c.isSelection = true;
+        c.selectedRange = words;
+        c.preferClipboard = true;
+        if (row.change) desktop.afterOwnKeys(1, [&] { desktop.setText(doc, row.change(desktop.text(doc)), desktop.selection(doc)); });
+        if (!row.change) {
+            EXPECT_EQ(TextWriter::write(rewrite, c, full, kTarget).strategy, TextWriter::Strategy::clipboard);
+            EXPECT_EQ(desktop.text(doc), written);
+        } else {
+            const auto message = failure([&] { TextWriter::write(rewrite, c, full, kTarget); });
+            EXPECT_EQ(message, WriteFailure::writeUndone("Editor").errorDescription());
+            EXPECT_NE(desktop.text(doc), written);
+        }
+        desktop.destroy(doc);
         env.advance(Seconds(31));
     }
 }
