@@ -524,15 +524,17 @@ TEST_F(ModelLimits, ASlowDistillationIsWaitedForAndASilentOneFails) {
     // the stand-in keeps the connection alive, so the program gets the profile.
     const std::string profile = R"({"voice":"Writes slowly but surely.","observations":["takes time"]})";
     std::vector<std::string> pieces;
-    for (std::size_t at = 0; at < profile.size(); at += 4) pieces.push_back(profile.substr(at, 4));
+    for (std::size_t at = 0; at < profile.size(); at += 2) pieces.push_back(profile.substr(at, 2));
     Reply slowly = Reply::answer(pieces);
-    for (std::size_t i = 0; i < pieces.size(); ++i) slowly.steps[2 + i].delay = 150ms;  // after start and block start
+    // A third of the stand-in's 300 ms limit between pieces, so a loaded machine's late wake-up
+    // still arrives inside it.
+    for (std::size_t i = 0; i < pieces.size(); ++i) slowly.steps[2 + i].delay = 100ms;  // after start and block start
     fake.script(slowly);
     const auto slow = distil(1);
     ASSERT_TRUE(slow);
     ASSERT_EQ(slow->status, 200);
     EXPECT_EQ(json::parse(slow->body)["profile"], json::parse(profile)) << slow->body;
-    EXPECT_GE(pieces.size() * 150ms, 2s);
+    EXPECT_GE(pieces.size() * 100ms, 3s);
 
     // A model that goes quiet: a failure the program reads as one, in time.
     Reply silent = Reply::stream({events::messageStart(), events::delta("{\"voice\":")});
