@@ -518,9 +518,23 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     ASSERT_TRUE(inField && inField->name == onboarding::TryPage::kFieldName) << (inField ? inField->text() : "no focus");
     const std::optional<ReadControl> refine = walk.press("Tab", inField);
     ASSERT_TRUE(refine && refine->name == "Follow-up instruction") << (refine ? refine->text() : "no focus");
+    // The box holds the whole keyboard, as it does over another application's window: the letters
+    // typed go into it and never into the practice field behind it.
+    EXPECT_TRUE(waitUntil([] { return !keyboardFree(); }, 5)) << "the keyboard is not held";
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "short"}), 0);
+    const auto valueOf = [&](const std::string& name) {
+        const auto e = findElement(app(), [&](const platform::AXElement& x) {
+            const auto role = accessibility()->string(x, platform::AXAttribute::role);
+            return accessibility()->string(x, platform::AXAttribute::title) == name && (role == "AXTextArea" || role == "AXTextField");
+        });
+        return e ? accessibility()->string(*e, platform::AXAttribute::value).value_or("") : std::string("(none)");
+    };
+    EXPECT_TRUE(waitUntil([&] { return valueOf(refine->name) == "short"; }, 10)) << valueOf(refine->name);
+    EXPECT_EQ(valueOf(std::string(onboarding::TryPage::kFieldName)), kPracticeRewrite) << "a letter reached the practice field";
     const std::optional<ReadControl> next = walk.press("Tab", refine);
     ASSERT_TRUE(next && next->name != onboarding::TryPage::kFieldName && next->name != refine->name)
         << (next ? next->text() : "no focus");
+    EXPECT_TRUE(waitUntil([] { return keyboardFree(); }, 5)) << "the keyboard stays held";
     ASSERT_TRUE(walk.tabTo("push button", "Done")) << "Tab never reached Done";
     keep("practice-done-focused.png");
     ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);

@@ -304,17 +304,6 @@ TEST_P(LiveRuleChip, TheRefineBoxIsReadAsAnEditableText) {
     EXPECT_FALSE(box(read(::getpid()))) << "the closed box is still read";
 }
 
-// Whether another client could take the whole keyboard now (it lets go at once): not while the
-// program holds it.
-bool keyboardFree() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    const int status = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (status == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
-    XCloseDisplay(d);
-    return status == GrabSuccess;
-}
-
 // The follow-up field holds the keyboard on the panel's window while it is open: a reader in
 // another process finds the focus in it and no longer in the application's entry, the letters
 // typed go into it and never into the entry, and each way the panel closes (Esc, Return sending
