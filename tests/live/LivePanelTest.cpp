@@ -575,7 +575,8 @@ const draft = 'can we move the weekly sync to thursday afternoon instead';
 const names = {'Enter': 'Return', ' ': 'space'};
 document.addEventListener('keydown', e => {
   if (['Control', 'Shift', 'Alt', 'Meta'].includes(e.key) || (e.target !== body && e.target !== subject)) return;
-  record.value += (e.target === body ? 'body ' : 'subject ') + (e.ctrlKey ? 'ctrl+' : '') + (names[e.key] || e.key.toLowerCase()) + '\n';
+  const key = names[e.key] || (e.key.length === 1 ? e.key.toLowerCase() : e.key);
+  record.value += (e.target === body ? 'body ' : 'subject ') + (e.ctrlKey ? 'ctrl+' : '') + key + '\n';
 }, true);
 new MutationObserver(() => { mirror.value = body.innerText; }).observe(body, {subtree: true, childList: true, characterData: true});
 const over = () => {
@@ -676,7 +677,8 @@ protected:
             return accessibility()->setValue(rewritten, kDraft) && clickCentre(rewritten) &&
                    turnUntil([&] { return focusIn(rewritten) && text() == kDraft; }, 10);
         }
-        return clickCentre(*startOver) && turnUntil([&] { return text() == kDraft && keys().empty(); }, 10);
+        // The page puts the focus back in the body, its caret at the end.
+        return clickCentre(*startOver) && turnUntil([&] { return text() == kDraft && keys().empty() && focusIn(rewritten); }, 10);
     }
     bool focusIn(const platform::AXElement& field) {
         const auto focused = accessibility()->focusedElement(accessibility()->application(pid));
@@ -743,8 +745,16 @@ TEST_P(LiveKeyTable, EachKeyAfterARewriteReachesTheFieldWithTheFocus) {
         ASSERT_TRUE(overAgain()) << "the draft could not be put back: " << text();
         standIn->scriptRewrite(Reply::answer({rewrite}));
         ASSERT_TRUE(doubleTapRightControl());
-        ASSERT_TRUE(turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30)) << log();
-        ASSERT_TRUE(turnUntil([&] { return !rewriter->inFlight() && text() == rewrite; }, 10)) << text();
+        // A rewrite that did not land is the row's result: the rows after it still run.
+        if (!turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30) ||
+            !turnUntil([&] { return !rewriter->inFlight() && text() == rewrite; }, 10)) {
+            allAsWanted = false;
+            const std::string said = log();
+            const std::size_t why = said.rfind("\u2717");
+            table << "| " << before << " | " << row.key << " | not pressed | \"" << text() << "\" | NO: the rewrite did not land"
+                  << (why == std::string::npos ? std::string() : ": " + said.substr(why, said.find('\n', why) - why)) << " |\n";
+            continue;
+        }
         if (row.before == Before::timer) {
             ASSERT_TRUE(turnUntil([&] { return !panel->isVisible(); }, 30)) << "the panel stayed";
         } else if (row.before == Before::click) {
@@ -755,17 +765,35 @@ TEST_P(LiveKeyTable, EachKeyAfterARewriteReachesTheFieldWithTheFocus) {
             ASSERT_TRUE(clickCentre(other));
             ASSERT_TRUE(turnUntil([&] { return focusIn(other); }, 10)) << "the other field never had the focus";
         }
-        // From here on (the write's own keys are behind), the keys the row types and presses.
-        const std::string mark = keys();
+        // From here on (the write's own keys are behind), the keys the row types and presses: the
+        // record's lines after those it has now.
+        const auto lines = [](const std::string& record) {
+            std::vector<std::string> out;
+            std::istringstream in(record);
+            for (std::string line; std::getline(in, line);)
+                if (!line.empty()) out.push_back(line);
+            return out;
+        };
+        const std::size_t mark = lines(keys()).size();
         for (const std::string& key : row.typed) ASSERT_EQ(runTool({"xdotool", "key", key}), 0);
         std::istringstream presses(row.key);
         for (std::string key; presses >> key;) ASSERT_EQ(runTool({"xdotool", "key", key}), 0);
         const std::string want = named(row.wantKeys);
         const auto handed = [&] {
-            const std::string all = keys();
-            return all.starts_with(mark) ? all.substr(mark.size()) : "(the record started over) " + all;
+            const auto all = lines(keys());
+            std::string out;
+            for (std::size_t i = mark; i < all.size(); ++i) out += all[i] + "\n";
+            return out;
         };
-        const auto asWanted = [&] { return handed() == want && (text() == kDraft) == row.undone; };
+        // The undo writes the draft back as the rewrite was written: in a browser by its own
+        // select-all and paste, which the field is handed too.
+        const auto theUsers = [&](std::string keysHanded) {
+            if (!row.undone) return keysHanded;
+            for (const std::string own : {R + " ctrl+a\n", R + " ctrl+v\n"})
+                for (std::size_t at; (at = keysHanded.find(own)) != std::string::npos;) keysHanded.erase(at, own.size());
+            return keysHanded;
+        };
+        const auto asWanted = [&] { return theUsers(handed()) == want && (text() == kDraft) == row.undone; };
         turnUntil(asWanted, 5);
         const std::string got = handed(), holds = text();
         const bool ok = asWanted();
