@@ -508,6 +508,18 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     const std::size_t wrote = times("wrote via in-process");
     ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(waitUntil([&] { return times("wrote via in-process") > wrote; }, 30)) << "the rewrite was not written";
+    // The done panel stays while the pointer rests on it: on a busy machine the steps below take
+    // longer than its time on screen, and Tab once it has gone is the page's, not the refine's.
+    std::optional<WindowBox> done;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& w : visibleWindows(program->pid()))
+                if (w.id != window->id && w.height != kPillWindowHeight && w.width > 2 * 34) done = w;
+            return done.has_value();
+        },
+        10))
+        << "no done panel";
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(done->x + done->width / 2), std::to_string(done->y + done->height / 2)}), 0);
     EXPECT_TRUE(heard("Done")) << "the reader heard:" << listed(readControls(program->pid(), "alerts"));
 
     // Tab opens the refine box; a second Tab is not the box's and takes the focus on from the
