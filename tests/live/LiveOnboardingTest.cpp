@@ -451,15 +451,15 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     const std::size_t before = standIn->countRequests("v1/rewrite");
     ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(waitUntil([&] { return standIn->countRequests("v1/rewrite") > before; }, 10));
+    // The caret panel's window: neither the page's nor the pill's.
+    const auto panelShown = [&] {
+        std::optional<WindowBox> shown;
+        for (const auto& w : visibleWindows(program->pid()))
+            if (w.id != window->id && w.height != kPillWindowHeight && w.width > 2 * 34) shown = w;
+        return shown;
+    };
     std::optional<WindowBox> panel;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const auto& w : visibleWindows(program->pid()))
-                if (w.id != window->id && w.height != kPillWindowHeight && w.width > 2 * 34) panel = w;
-            return panel.has_value();
-        },
-        10))
-        << "no panel";
+    ASSERT_TRUE(waitUntil([&] { return (panel = panelShown()).has_value(); }, 10)) << "no panel";
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     // Where it stands now: a panel offering to try again moves clear of the text it is about.
     for (const auto& w : visibleWindows(program->pid()))
@@ -511,14 +511,7 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     // The done panel stays while the pointer rests on it: on a busy machine the steps below take
     // longer than its time on screen, and Tab once it has gone is the page's, not the refine's.
     std::optional<WindowBox> done;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const auto& w : visibleWindows(program->pid()))
-                if (w.id != window->id && w.height != kPillWindowHeight && w.width > 2 * 34) done = w;
-            return done.has_value();
-        },
-        10))
-        << "no done panel";
+    ASSERT_TRUE(waitUntil([&] { return (done = panelShown()).has_value(); }, 10)) << "no done panel";
     ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(done->x + done->width / 2), std::to_string(done->y + done->height / 2)}), 0);
     EXPECT_TRUE(heard("Done")) << "the reader heard:" << listed(readControls(program->pid(), "alerts"));
 
