@@ -277,6 +277,15 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return n;
 }
 
+bool keyboardFree() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    const int status = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+    XCloseDisplay(d);
+    return status == GrabSuccess;
+}
+
 bool closeWindow(const std::string& id) {
     Window window = 0;
     try {

@@ -71,6 +71,10 @@ std::optional<WindowBox> pillWindow(pid_t pid);
 // WM_DELETE_WINDOW. False when the display or the id would not take it.
 bool closeWindow(const std::string& id);
 
+// Whether another client could take the whole keyboard now (it lets go at once): not while a
+// program holds it.
+bool keyboardFree();
+
 // A desktop tool left running (xclip serving the clipboard), ended when this goes: SIGTERM, and
 // SIGKILL when it has not ended 5 s later.
 class BackgroundTool {

@@ -451,15 +451,15 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     const std::size_t before = standIn->countRequests("v1/rewrite");
     ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(waitUntil([&] { return standIn->countRequests("v1/rewrite") > before; }, 10));
+    // The caret panel's window: neither the page's nor the pill's.
+    const auto panelShown = [&] {
+        std::optional<WindowBox> shown;
+        for (const auto& w : visibleWindows(program->pid()))
+            if (w.id != window->id && w.height != kPillWindowHeight && w.width > 2 * 34) shown = w;
+        return shown;
+    };
     std::optional<WindowBox> panel;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const auto& w : visibleWindows(program->pid()))
-                if (w.id != window->id && w.height != kPillWindowHeight && w.width > 2 * 34) panel = w;
-            return panel.has_value();
-        },
-        10))
-        << "no panel";
+    ASSERT_TRUE(waitUntil([&] { return (panel = panelShown()).has_value(); }, 10)) << "no panel";
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     // Where it stands now: a panel offering to try again moves clear of the text it is about.
     for (const auto& w : visibleWindows(program->pid()))
@@ -508,6 +508,11 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     const std::size_t wrote = times("wrote via in-process");
     ASSERT_TRUE(doubleTapRightControl());
     ASSERT_TRUE(waitUntil([&] { return times("wrote via in-process") > wrote; }, 30)) << "the rewrite was not written";
+    // The done panel stays while the pointer rests on it: on a busy machine the steps below take
+    // longer than its time on screen, and Tab once it has gone is the page's, not the refine's.
+    std::optional<WindowBox> done;
+    ASSERT_TRUE(waitUntil([&] { return (done = panelShown()).has_value(); }, 10)) << "no done panel";
+    ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(done->x + done->width / 2), std::to_string(done->y + done->height / 2)}), 0);
     EXPECT_TRUE(heard("Done")) << "the reader heard:" << listed(readControls(program->pid(), "alerts"));
 
     // Tab opens the refine box; a second Tab is not the box's and takes the focus on from the
@@ -518,9 +523,23 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     ASSERT_TRUE(inField && inField->name == onboarding::TryPage::kFieldName) << (inField ? inField->text() : "no focus");
     const std::optional<ReadControl> refine = walk.press("Tab", inField);
     ASSERT_TRUE(refine && refine->name == "Follow-up instruction") << (refine ? refine->text() : "no focus");
+    // The box holds the whole keyboard, as it does over another application's window: the letters
+    // typed go into it and never into the practice field behind it.
+    EXPECT_TRUE(waitUntil([] { return !keyboardFree(); }, 5)) << "the keyboard is not held";
+    ASSERT_EQ(runTool({"xdotool", "type", "--delay", "30", "short"}), 0);
+    const auto valueOf = [&](const std::string& name) {
+        const auto e = findElement(app(), [&](const platform::AXElement& x) {
+            const auto role = accessibility()->string(x, platform::AXAttribute::role);
+            return accessibility()->string(x, platform::AXAttribute::title) == name && (role == "AXTextArea" || role == "AXTextField");
+        });
+        return e ? accessibility()->string(*e, platform::AXAttribute::value).value_or("") : std::string("(none)");
+    };
+    EXPECT_TRUE(waitUntil([&] { return valueOf(refine->name) == "short"; }, 10)) << valueOf(refine->name);
+    EXPECT_EQ(valueOf(std::string(onboarding::TryPage::kFieldName)), kPracticeRewrite) << "a letter reached the practice field";
     const std::optional<ReadControl> next = walk.press("Tab", refine);
     ASSERT_TRUE(next && next->name != onboarding::TryPage::kFieldName && next->name != refine->name)
         << (next ? next->text() : "no focus");
+    EXPECT_TRUE(waitUntil([] { return keyboardFree(); }, 5)) << "the keyboard stays held";
     ASSERT_TRUE(walk.tabTo("push button", "Done")) << "Tab never reached Done";
     keep("practice-done-focused.png");
     ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);

@@ -56,7 +56,10 @@ int click(Point p) {
     return runTool({"xdotool", "mousemove", std::to_string(int(p.x)), std::to_string(int(h - p.y)), "click", "1"});
 }
 
-class LivePanel : public scrivlet::testing::ServiceFixture, public ::testing::WithParamInterface<AppKind> {
+// The session wired as the application wires it, with the caret panel, beside the stand-in; the
+// application it works in is the parameter's.
+template <class Param>
+class PanelSession : public scrivlet::testing::ServiceFixture, public ::testing::WithParamInterface<Param> {
 protected:
     proxy::Options standInOptions() override { return withCheckoutBlocks(); }
 
@@ -96,7 +99,7 @@ protected:
     }
     // The test application up, its entry focused and holding the draft.
     bool startWithTheDraft() {
-        app = LiveApp::start(GetParam());
+        app = LiveApp::start(this->GetParam());
         if (!app || !app->activate(30)) return false;
         auto focused = app->focused();
         if (!focused) return false;
@@ -115,6 +118,7 @@ protected:
     std::unique_ptr<LiveApp> app;
     platform::AXElement entry;
 };
+using LivePanel = PanelSession<AppKind>;
 
 TEST_P(LivePanel, ADoubleTapShowsThePanelBesideTheCaretWithoutTakingTheKeyboard) {
     ASSERT_TRUE(startWithTheDraft());
@@ -302,17 +306,6 @@ TEST_P(LiveRuleChip, TheRefineBoxIsReadAsAnEditableText) {
     ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
     ASSERT_TRUE(turnUntil([&] { return panel->askReturn().isHidden(); }, 5));
     EXPECT_FALSE(box(read(::getpid()))) << "the closed box is still read";
-}
-
-// Whether another client could take the whole keyboard now (it lets go at once): not while the
-// program holds it.
-bool keyboardFree() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    const int status = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-    if (status == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
-    XCloseDisplay(d);
-    return status == GrabSuccess;
 }
 
 // The follow-up field holds the keyboard on the panel's window while it is open: a reader in
@@ -559,6 +552,267 @@ TEST_P(LiveSidewaysLine, ThePanelKeepsToTheCaret) {
                            << caretBL.maxX() << "," << caretBL.y << "\n" << log();
     EXPECT_LT(std::min(std::abs(body.y - caretBL.maxY()), std::abs(caretBL.y - body.maxY())), 60);
 }
+
+// The keys after a rewrite, key by key, in a window with two fields: the rewritten one and another.
+// Each row starts over from the draft, rewrites it, lets the done panel go (by its own timer, or
+// by a click in the rewritten field) or puts the focus in the other field with a click, then
+// presses one key. What each field was handed, by the application's own record of its keys, and
+// what the rewritten field holds after it, make the row; the table is printed whole, and a row
+// that differs from what is wanted fails the test. Only Ctrl+Z in the rewritten field, which
+// still holds the rewrite, is the program's (its undo); every other key is the field's with the
+// focus. The parameter is the application: the GTK test window (its entry, and its mail view), or
+// a page in Chromium (a message body, and a subject line), skipped when it is not installed.
+const char* const kTwoFieldsPage = R"(<!doctype html><html><head><meta charset="utf-8"><title>two fields</title></head><body>
+<input id="subject" aria-label="Subject" value="weekly sync" size="40">
+<div id="body" contenteditable="true" aria-label="Message body" style="min-height:6em;border:1px solid #888"></div>
+<button id="over" aria-label="Start over">Start over</button>
+<textarea id="record" readonly aria-label="key record"></textarea>
+<textarea id="mirror" readonly aria-label="body text"></textarea>
+<script>
+const body = document.getElementById('body'), subject = document.getElementById('subject');
+const record = document.getElementById('record'), mirror = document.getElementById('mirror');
+const draft = 'can we move the weekly sync to thursday afternoon instead';
+const names = {'Enter': 'Return', ' ': 'space'};
+document.addEventListener('keydown', e => {
+  if (['Control', 'Shift', 'Alt', 'Meta'].includes(e.key) || (e.target !== body && e.target !== subject)) return;
+  const key = names[e.key] || (e.key.length === 1 ? e.key.toLowerCase() : e.key);
+  record.value += (e.target === body ? 'body ' : 'subject ') + (e.ctrlKey ? 'ctrl+' : '') + key + '\n';
+}, true);
+new MutationObserver(() => { mirror.value = body.innerText; }).observe(body, {subtree: true, childList: true, characterData: true});
+const over = () => {
+  body.textContent = draft; subject.value = 'weekly sync'; record.value = ''; mirror.value = body.innerText;
+  body.focus();
+  const range = document.createRange(); range.selectNodeContents(body); range.collapse(false);
+  getSelection().removeAllRanges(); getSelection().addRange(range);
+};
+document.getElementById('over').addEventListener('click', over);
+over();
+</script></body></html>
+)";
+
+class LiveKeyTable : public PanelSession<const char*> {
+protected:
+    void TearDown() override {
+        browser.reset();
+        if (!socketDir.empty()) std::filesystem::remove_all(socketDir);
+        PanelSession::TearDown();
+    }
+    bool isGtk() const { return std::string(GetParam()) == "gtk"; }
+    const char* rewrittenName() const { return isGtk() ? "entry" : "body"; }
+    const char* otherName() const { return isGtk() ? "view" : "subject"; }
+
+    std::optional<platform::AXElement> find(const std::function<bool(const platform::AXElement&)>& is) {
+        std::optional<platform::AXElement> found;
+        turnUntil([&] { return (found = findElement(accessibility()->application(pid), is)).has_value(); }, 180);
+        return found;
+    }
+    std::optional<platform::AXElement> named(const std::string& name) {
+        return find([&](const platform::AXElement& e) { return accessibility()->string(e, platform::AXAttribute::title) == name; });
+    }
+
+    // The application up with its two fields found.
+    bool startApp() {
+        if (isGtk()) {
+            app = LiveApp::start(AppKind::gtk, {.extraArgs = {"--keys", (dir / "keys.txt").string()}});
+            if (!app || !app->activate(30)) return false;
+            pid = app->pid();
+            auto focused = app->focused();
+            if (!focused) return false;
+            rewritten = *focused;
+            const auto view = find([](const platform::AXElement& e) {
+                return accessibility()->string(e, platform::AXAttribute::value).value_or("").starts_with(kMailText);
+            });
+            if (!view) return false;
+            other = *view;
+            return true;
+        }
+        const std::string program = std::string("/usr/bin/") + GetParam();
+        if (!std::filesystem::exists(program)) return false;
+        std::ofstream(dir / "page.html") << kTwoFieldsPage;
+        const std::string page = "file://" + (dir / "page.html").string();
+        const std::string profile = (dir / "profile").string();
+        std::filesystem::create_directories(profile);
+        // Its single-instance socket goes in TMPDIR, whose path a private desktop makes too long.
+        char shortDir[] = "/tmp/key-table.XXXXXX";
+        if (!::mkdtemp(shortDir)) return false;
+        socketDir = shortDir;
+        browser = BackgroundTool::start({"env", "TMPDIR=" + socketDir.string(), program, "--no-sandbox",
+                                         "--user-data-dir=" + profile, "--force-renderer-accessibility", "--no-first-run",
+                                         "--no-default-browser-check", "--disable-gpu", "--password-store=basic", page});
+        if (!browser) return false;
+        pid = browser->pid();
+        const auto body = named("Message body"), subject = named("Subject");
+        startOver = named("Start over");
+        keyRecord = named("key record");
+        bodyText = named("body text");
+        if (!body || !subject || !startOver || !keyRecord || !bodyText) return false;
+        rewritten = *body;
+        other = *subject;
+        return true;
+    }
+
+    std::string keys() {
+        if (isGtk()) return readWhole((dir / "keys.txt").string());
+        return accessibility()->string(*keyRecord, platform::AXAttribute::value).value_or("?");
+    }
+    std::string text() {
+        const auto& of = isGtk() ? rewritten : *bodyText;
+        std::string t = accessibility()->string(of, platform::AXAttribute::value).value_or("?");
+        while (!t.empty() && t.back() == '\n') t.pop_back();
+        return t;
+    }
+    // The rewritten field holding the draft, focused, its caret at the end; no key recorded.
+    bool overAgain() {
+        panel->dismiss();
+        if (isGtk()) {
+            std::ofstream(dir / "keys.txt", std::ios::trunc);  // the application appends to it
+            return accessibility()->setValue(rewritten, kDraft) && clickCentre(rewritten) &&
+                   turnUntil([&] { return focusIn(rewritten) && text() == kDraft; }, 10);
+        }
+        // The page puts the focus back in the body, its caret at the end.
+        return clickCentre(*startOver) && turnUntil([&] { return text() == kDraft && keys().empty() && focusIn(rewritten); }, 10);
+    }
+    bool focusIn(const platform::AXElement& field) {
+        const auto focused = accessibility()->focusedElement(accessibility()->application(pid));
+        return focused && accessibility()->isEqual(*focused, field);
+    }
+
+    pid_t pid = -1;
+    platform::AXElement rewritten, other;
+    std::optional<platform::AXElement> startOver, keyRecord, bodyText;
+    std::unique_ptr<BackgroundTool> browser;
+    std::filesystem::path socketDir;
+};
+
+TEST_P(LiveKeyTable, EachKeyAfterARewriteReachesTheFieldWithTheFocus) {
+    if (!isGtk() && !std::filesystem::exists(std::string("/usr/bin/") + GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
+    ASSERT_TRUE(startApp()) << "the application's two fields were not found";
+    const std::string rewrite = "Can we move the weekly sync to Thursday afternoon?";
+    const std::string R = rewrittenName(), O = otherName();
+    enum class Before { timer, click, other };
+    struct Row {
+        Before before;
+        const char* key;                 // as xdotool names it
+        std::vector<std::string> typed;  // typed in the field with the focus before the key
+        std::string wantKeys;            // the record's new lines, R and O standing for the fields
+        bool undone = false;             // the program's undo: the field holds the draft again
+    };
+    const std::vector<Row> rows = {
+        {Before::timer, "Escape", {}, "R Escape"},
+        {Before::timer, "Tab", {}, "R Tab"},
+        {Before::timer, "a b", {}, "R a|R b"},
+        {Before::timer, "Return", {}, "R Return"},
+        {Before::timer, "ctrl+z", {}, "", true},
+        {Before::click, "Escape", {}, "R Escape"},
+        {Before::click, "Tab", {}, "R Tab"},
+        {Before::click, "a b", {}, "R a|R b"},
+        {Before::click, "Return", {}, "R Return"},
+        {Before::click, "ctrl+z", {}, "", true},
+        {Before::other, "Escape", {}, "O Escape"},
+        {Before::other, "ctrl+z", {"space", "v", "2"}, "O space|O v|O 2|O ctrl+z"},
+    };
+    const auto named = [&](std::string lines) {
+        for (std::size_t at = 0; (at = lines.find('|', at)) != std::string::npos;) lines[at] = '\n';
+        std::string out;
+        std::istringstream in(lines);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty()) out += (line[0] == 'R' ? R : O) + line.substr(1) + "\n";
+        return out;
+    };
+    const auto field = [&] {
+        const Rect at{accessibility()->position(rewritten)->x, accessibility()->position(rewritten)->y,
+                      accessibility()->size(rewritten)->width, accessibility()->size(rewritten)->height};
+        return at;
+    };
+    std::ostringstream table;
+    table << "| before the key | key | fields handed it | " << R << " holds after | wanted |\n";
+    bool allAsWanted = true;
+    std::size_t notRun = 0;
+    // The rows in a function of their own, so that a step that cannot go on still prints the table.
+    const auto runRows = [&] {
+    for (const Row& row : rows) {
+        const char* before = row.before == Before::timer   ? "panel hid on its timer"
+                             : row.before == Before::click ? "panel hid on a click in the field"
+                                                           : "a click in the other field";
+        SCOPED_TRACE(std::string(before) + ", " + row.key);
+        ASSERT_TRUE(overAgain()) << "the draft could not be put back: " << text();
+        standIn->scriptRewrite(Reply::answer({rewrite}));
+        ASSERT_TRUE(doubleTapRightControl());
+        // A rewrite the write refused leaves no key to judge: the row says why, and is not run.
+        // (The keys are this table's matter; the write's refusals are the write's own tests'.)
+        if (!turnUntil([&] { return panel->isVisible() && panel->pendingDelay() == panel::CaretPopover::kDoneDelay; }, 30) ||
+            !turnUntil([&] { return !rewriter->inFlight() && text() == rewrite; }, 10)) {
+            ++notRun;
+            const std::string said = log();
+            const std::size_t why = said.rfind("\u2717");
+            table << "| " << before << " | " << row.key << " | not run | \"" << text() << "\" | the rewrite did not land"
+                  << (why == std::string::npos ? std::string() : ": " + said.substr(why, said.find('\n', why) - why)) << " |\n";
+            continue;
+        }
+        if (row.before == Before::timer) {
+            ASSERT_TRUE(turnUntil([&] { return !panel->isVisible(); }, 30)) << "the panel stayed";
+        } else if (row.before == Before::click) {
+            const Rect f = field();
+            ASSERT_EQ(runTool({"xdotool", "mousemove", std::to_string(int(f.x + 6)), std::to_string(int(f.y + f.height / 2)), "click", "1"}), 0);
+            ASSERT_TRUE(turnUntil([&] { return !panel->isVisible(); }, 10)) << "the click left the panel up";
+        } else {
+            ASSERT_TRUE(clickCentre(other));
+            ASSERT_TRUE(turnUntil([&] { return focusIn(other); }, 10)) << "the other field never had the focus";
+        }
+        // From here on (the write's own keys are behind), the keys the row types and presses: the
+        // record's lines after those it has now.
+        const auto lines = [](const std::string& record) {
+            std::vector<std::string> out;
+            std::istringstream in(record);
+            for (std::string line; std::getline(in, line);)
+                if (!line.empty()) out.push_back(line);
+            return out;
+        };
+        const std::size_t mark = lines(keys()).size();
+        for (const std::string& key : row.typed) ASSERT_EQ(runTool({"xdotool", "key", key}), 0);
+        std::istringstream presses(row.key);
+        for (std::string key; presses >> key;) ASSERT_EQ(runTool({"xdotool", "key", key}), 0);
+        const std::string want = named(row.wantKeys);
+        const auto handed = [&] {
+            const auto all = lines(keys());
+            std::string out;
+            for (std::size_t i = mark; i < all.size(); ++i) out += all[i] + "\n";
+            return out;
+        };
+        // The undo writes the draft back as the rewrite was written: in a browser by its own
+        // select-all and paste, which the field is handed too.
+        const auto theUsers = [&](std::string keysHanded) {
+            if (!row.undone) return keysHanded;
+            for (const std::string own : {R + " ctrl+a\n", R + " ctrl+v\n"})
+                for (std::size_t at; (at = keysHanded.find(own)) != std::string::npos;) keysHanded.erase(at, own.size());
+            return keysHanded;
+        };
+        const auto asWanted = [&] { return theUsers(handed()) == want && (text() == kDraft) == row.undone; };
+        turnUntil(asWanted, 5);
+        const std::string got = handed(), holds = text();
+        const bool ok = asWanted();
+        allAsWanted = allAsWanted && ok;
+        const auto inLine = [](const std::string& lines) {
+            std::string out;
+            std::istringstream in(lines);
+            for (std::string line; std::getline(in, line);) out += (out.empty() ? "" : ", ") + line;
+            return out.empty() ? std::string("none") : out;
+        };
+        const std::string gotLine = inLine(got), wantLine = inLine(want);
+        table << "| " << before << " | " << row.key << " | " << gotLine << " | "
+              << (holds == kDraft ? "the draft (undone)" : holds == rewrite ? "the rewrite" : "\"" + holds + "\"") << " | "
+              << (ok ? "yes" : "NO: " + wantLine + (row.undone ? ", undone" : ", rewrite kept")) << " |\n";
+    }
+    };
+    runRows();
+    std::cout << GetParam() << ":\n" << table.str();
+    Log::line("key table, " + std::string(GetParam()) + ":\n" + table.str());
+    EXPECT_TRUE(allAsWanted) << GetParam() << ", what each field was handed:\n" << table.str();
+    EXPECT_LT(notRun, rows.size()) << "no row ran:\n" << table.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Apps, LiveKeyTable, ::testing::Values("gtk", "chromium"),
+                         [](const auto& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Gtk, LiveSidewaysLine, ::testing::Values(AppKind::gtk),
                          [](const auto&) { return std::string("gtk"); });

@@ -381,6 +381,9 @@ struct XInputKeySource::Thread {
         bool handed;  // already handed over from the raw event
     };
     std::deque<Press> recent;
+    // Set once a grabbed key froze the keyboard: the keys let go of while it was frozen come back
+    // from the server without their raw releases, so what is held is checked against the server.
+    bool heldUnsure = false;
 
     ~Thread() {
         if (wake >= 0) ::close(wake);
@@ -591,6 +594,17 @@ struct XInputKeySource::Thread {
         XFlush(d);
     }
 
+    // Drops from what is held every key the server no longer holds down (but the one at hand,
+    // which the server may have let go of since): a Ctrl of Ctrl+Z the program took would count
+    // as held for good, and every later tap of the trigger as a chord. Once all it holds is held,
+    // nothing went missing.
+    void forgetLetGo(unsigned current) {
+        char down[32] = {};
+        XQueryKeymap(d, down);
+        const auto isDown = [&](unsigned kc) { return kc < 256 && ((down[kc / 8] >> (kc % 8)) & 1); };
+        heldUnsure = std::erase_if(held, [&](unsigned kc) { return kc != current && !isDown(kc); }) > 0;
+    }
+
     std::uint64_t heldFlags() const {
         std::uint64_t flags = 0;
         for (unsigned kc : held) flags |= keymap->flagsOfKey(kc);
@@ -673,6 +687,7 @@ struct XInputKeySource::Thread {
             held.insert(kc);
         else
             held.erase(kc);
+        if (heldUnsure && (keymap->flagsOfKey(kc) || keymap->isChordModifier(kc))) forgetLetGo(kc);
         if (!down && !xtestDevices.count(r.sourceid) && OwnKeyLedger::shared().takePressedForUser(kc)) {
             OwnKeyLedger::shared().posted(kc, false);
             XTestFakeKeyEvent(d, kc, False, CurrentTime);
@@ -725,6 +740,7 @@ struct XInputKeySource::Thread {
         }
         XIAllowEvents(d, k.deviceid, swallow ? XIAsyncDevice : XIReplayDevice, k.time);
         XFlush(d);
+        heldUnsure = true;
     }
 };
 

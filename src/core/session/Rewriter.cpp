@@ -38,7 +38,6 @@
 #include "platform/Notifications.h"
 #include "platform/Screens.h"
 #include "platform/ThreadStarter.h"
-#include "platform/Workspace.h"
 
 namespace scrivlet {
 
@@ -1741,16 +1740,6 @@ void Rewriter::undoOnMain(bool putBack) {
 }
 
 std::optional<std::uint64_t> Rewriter::panelWindow() const {
-    std::int32_t pid = 0;
-    {
-        std::lock_guard guard(snapshotMutex_);
-        pid = snapshot_.pid;
-    }
-    // The program's own practice field stands in a window of this program, which keeps the focus
-    // for the keys the follow-up field leaves (Tab on to the next control): held on the panel,
-    // they would reach that window only once it is the active one again.
-    const auto workspace = platform::Workspace::current();
-    if (workspace && pid == workspace->ownPid()) return std::nullopt;
     return panel_->window();
 }
 

@@ -90,8 +90,9 @@ public:
     void rerun(Formality formality, std::optional<std::string> instruction, bool remember, bool retry);  // any thread
     void undo();  // any thread
     void openFollowUp(const std::function<void(bool)>& capturesText);  // main thread
-    // The window of the panel, while it is up, that the follow-up field holds the keyboard on;
-    // none for a field of this program's own. Any thread.
+    // The window of the panel, while it is up, that the follow-up field holds the keyboard on,
+    // the practice field's page included: a key the field leaves (Tab on) is typed again there
+    // once it is let go of. Any thread.
     std::optional<std::uint64_t> panelWindow() const;
     // Told which keys the session can take now, whenever that changes: the panel keys while the
     // panel is up, ⌘Z while a rewrite it wrote is held. Told the present state at once. The shell

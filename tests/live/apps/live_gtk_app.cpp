@@ -2,9 +2,11 @@
 // mail reply above a quoted thread, a password field, a short conversation in labels, a link, and
 // a window icon. With "--rich", a text view holding a bold word comes first and has the focus; it
 // takes pasted HTML as a rich editor does (its bold kept), which a plain GtkTextView does not.
-// Closes on SIGTERM like any GTK program.
+// With "--keys FILE", every key the entry or the mail view is handed is added to FILE as a line
+// "entry Escape" or "view ctrl+z", as it comes. Closes on SIGTERM like any GTK program.
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -113,6 +115,18 @@ GtkWidget* richView() {
     return view;
 }
 
+// The key record "--keys" names, open for appending; none without it.
+FILE* keyRecord = nullptr;
+
+gboolean recordKey(GtkWidget*, GdkEventKey* event, gpointer field) {
+    if (event->is_modifier) return FALSE;  // a double tap of the trigger is no key of the field's
+    const char* name = gdk_keyval_name(gdk_keyval_to_lower(event->keyval));
+    std::fprintf(keyRecord, "%s %s%s\n", static_cast<const char*>(field), (event->state & GDK_CONTROL_MASK) ? "ctrl+" : "",
+                 name ? name : "?");
+    std::fflush(keyRecord);
+    return FALSE;  // the field goes on to take it as it would
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,8 +146,10 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), box);
 
     GtkWidget* rich = nullptr;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rich") == 0) rich = richView();
+        if (std::strcmp(argv[i], "--keys") == 0 && i + 1 < argc) keyRecord = std::fopen(argv[++i], "a");
+    }
     if (rich) gtk_box_pack_start(GTK_BOX(box), rich, TRUE, TRUE, 0);
 
     for (const char* line : kConversation) {
@@ -166,6 +182,10 @@ int main(int argc, char** argv) {
     gtk_entry_set_placeholder_text(GTK_ENTRY(entry), kEntryPlaceholder);
     gtk_entry_set_text(GTK_ENTRY(entry), kEntryText);
     gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+    if (keyRecord) {
+        g_signal_connect(entry, "key-press-event", G_CALLBACK(recordKey), const_cast<char*>("entry"));
+        g_signal_connect(view, "key-press-event", G_CALLBACK(recordKey), const_cast<char*>("view"));
+    }
 
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(rich ? rich : entry);
