@@ -565,8 +565,9 @@ bool selectionReachesPast(const AXElement& element) {
 }
 
 // After a select-all: waits until the field reports a selection that covers `text`, looking
-// every 2 ms (an editor selects all in a few), for at most `limit` seconds. A field that reports no selection, or with nothing
-// to cover, is given the whole limit, as is one whose selection never covers the text.
+// every 2 ms (an editor selects all in a few), for at most `limit` seconds (3 s for a browser
+// that still tells an empty selection). A field that reports no selection, or with nothing to
+// cover, is given the whole limit, as is one whose selection never covers the text.
 void awaitSelectAll(const AXElement& element, double limit, const std::string& text) {
     constexpr double kSelectPoll = 0.002;
     // A field that shows its words in objects (paragraphs) tells a select-all as all its objects
@@ -575,14 +576,20 @@ void awaitSelectAll(const AXElement& element, double limit, const std::string& t
     const auto needle = normalised(text);
     const auto whole = AX::string(element, "AXValue").value_or("");
     const bool objects = whole.find("\uFFFC") != std::string::npos && text::isBlank(text::replaceAll(whole, "\uFFFC", ""));
+    // A browser that tells its selection (the waits of a quarter second and more are a browser's)
+    // and still tells none has not handled the key yet: a loaded one is given longer.
+    const double untouchedLimit = limit >= 0.25 ? std::max(limit, 3.0) : limit;
     for (;;) {
-        if (!needle.empty())
-            if (const auto selected = AX::string(element, "AXSelectedText");
-                selected && (normalised(*selected).find(needle) != std::string::npos || (objects && *selected == whole)))
+        bool untouched = false;
+        if (!needle.empty()) {
+            const auto selected = AX::string(element, "AXSelectedText");
+            if (selected && (normalised(*selected).find(needle) != std::string::npos || (objects && *selected == whole)))
                 return;
-        const double left = limit - since(start);
+            untouched = selected && selected->empty();
+        }
+        const double left = (untouched ? untouchedLimit : limit) - since(start);
         if (left <= 0) return;
-        pause(std::min(kSelectPoll, left));
+        pause(std::min(since(start) < limit ? kSelectPoll : 0.05, left));
     }
 }
 

@@ -256,8 +256,9 @@ TEST_F(WriteBack, FieldSettingItsValueLateIsPasted) {
 }
 
 // A field that prefers the clipboard is pasted into as soon as it reports its whole text
-// selected; one that reports no selection is given the full settle, and one that reports less
-// than the whole text when the settle ends is not pasted into at all.
+// selected; one that reports no selection is given the full settle; one that still tells an empty
+// selection (a loaded browser that has not handled the key) is waited for up to 3 s, and one that
+// has not selected the text by then is not pasted into at all.
 TEST_F(WriteBack, PasteFollowsTheSelectAllAsSoonAsTheFieldReportsItWhole) {
     struct Row {
         const char* name;
@@ -269,7 +270,8 @@ TEST_F(WriteBack, PasteFollowsTheSelectAllAsSoonAsTheFieldReportsItWhole) {
         {"reports its selection at once", {}, 0, 0.001},
         {"reports it 60 ms late", {.selectAllDelay = Seconds(0.06)}, 0.06, 0.08},
         {"reports none", {.reportsNoSelection = true}, 0.25, 0.26},
-        {"selects only after the settle", {.selectAllDelay = Seconds(0.4)}, 0, 0, false},
+        {"selects only after the settle", {.selectAllDelay = Seconds(0.4)}, 0.4, 0.46},
+        {"selects only after 3 s", {.selectAllDelay = Seconds(3.2)}, 0, 0, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
