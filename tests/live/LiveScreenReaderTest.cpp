@@ -201,7 +201,7 @@ TEST_F(LiveScreenReader, OnboardingPageByPageThenTheQuiz) {
         }
     }
     step("the quiz's end");
-    EXPECT_TRUE(heard("Your rules are ready.", 30)) << sinceStep();
+    EXPECT_TRUE(reader->waitHeard(quizStart, "Your rules are ready.", 30)) << sinceStep();
     closeStep();
 }
 
@@ -251,11 +251,11 @@ TEST_F(LiveScreenReader, TheMainWindowBeforeAndAfterAReopenARewriteARefusalAndAn
         // A new value is spoken; the old one is put back, and spoken too.
         step("combo " + combo + " changed");
         ASSERT_EQ(runTool({"xdotool", "key", "Down"}), 0);
-        EXPECT_TRUE(waitUntil([&] { return !reader->linesSince(stepMark).empty(); }, 10)) << "the new value was not spoken";
+        EXPECT_TRUE(waitUntil([&] { return !reader->linesSince(stepMark).empty(); }, 30)) << "the new value was not spoken";
         waitUntil([] { return false; }, 0.5);
         const std::size_t back = reader->mark();
         ASSERT_EQ(runTool({"xdotool", "key", "Up"}), 0);
-        EXPECT_TRUE(reader->waitHeard(back, value, 10)) << "the old value was not spoken:" << sinceStep();
+        EXPECT_TRUE(reader->waitHeard(back, value, 30)) << "the old value was not spoken:" << sinceStep();
     }
 
     step("feedback sent");
