@@ -258,6 +258,16 @@ TEST_F(LiveScreenReader, TheMainWindowBeforeAndAfterAReopenARewriteARefusalAndAn
         EXPECT_TRUE(reader->waitHeard(back, value, 30)) << "the old value was not spoken:" << sinceStep();
     }
 
+    // A tone picked by Space is said; the one before is picked back.
+    step("tone changed");
+    ASSERT_TRUE(keyUntilHeard("Tab", "Casual", 40)) << sinceStep();
+    const std::size_t picked = reader->mark();
+    ASSERT_EQ(runTool({"xdotool", "key", "space"}), 0);
+    EXPECT_TRUE(reader->waitHeard(picked, "selected", 30)) << "the new tone was not said:" << sinceStep();
+    ASSERT_TRUE(keyUntilHeard("Tab", "Neutral", 3)) << sinceStep();
+    ASSERT_EQ(runTool({"xdotool", "key", "space"}), 0);
+    waitUntil([] { return false; }, 1);
+
     step("feedback sent");
     ASSERT_TRUE(keyUntilHeard("Tab", "Sidebar", 40)) << sinceStep();
     for (int up = 0; up < 4; ++up) ASSERT_EQ(runTool({"xdotool", "key", "Up"}), 0);
