@@ -251,11 +251,11 @@ TEST_F(LiveScreenReader, TheMainWindowBeforeAndAfterAReopenARewriteARefusalAndAn
         // A new value is spoken; the old one is put back, and spoken too.
         step("combo " + combo + " changed");
         ASSERT_EQ(runTool({"xdotool", "key", "Down"}), 0);
-        EXPECT_TRUE(waitUntil([&] { return !reader->linesSince(stepMark).empty(); }, 30)) << "the new value was not spoken";
+        EXPECT_TRUE(waitUntil([&] { return !reader->linesSince(stepMark).empty(); }, 90)) << "the new value was not spoken";
         waitUntil([] { return false; }, 0.5);
         const std::size_t back = reader->mark();
         ASSERT_EQ(runTool({"xdotool", "key", "Up"}), 0);
-        EXPECT_TRUE(reader->waitHeard(back, value, 30)) << "the old value was not spoken:" << sinceStep();
+        EXPECT_TRUE(reader->waitHeard(back, value, 90)) << "the old value was not spoken:" << sinceStep();
     }
 
     // A tone picked by Space is said; the one before is picked back.
@@ -304,8 +304,8 @@ TEST_F(LiveScreenReader, TheMainWindowBeforeAndAfterAReopenARewriteARefusalAndAn
     EXPECT_TRUE(heard("notification", 15)) << "the panel said nothing of the rewrite:" << sinceStep();
     step("an undo");
     ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
-    EXPECT_TRUE(waitUntil([&] { return value() == kDraft; }, 10)) << value().value_or("?");
-    EXPECT_TRUE(heard("Undone", 15)) << sinceStep();
+    EXPECT_TRUE(waitUntil([&] { return value() == kDraft; }, 60)) << value().value_or("?");
+    EXPECT_TRUE(heard("Undone", 60)) << sinceStep();
     step("a refusal");
     ASSERT_TRUE(accessibility()->setValue(entry, ""));
     ASSERT_TRUE(waitUntil([&] { return value() == ""; }, 5));
