@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <set>
+#include <utility>
 
 #include "MainWindowFixture.h"
 #include "ScreenReader.h"
@@ -250,11 +251,18 @@ TEST_F(LiveScreenReader, TheMainWindowBeforeAndAfterAReopenARewriteARefusalAndAn
         EXPECT_TRUE(waitUntil([&] { return !(value = valueSaid(stepMark)).empty(); }, 5)) << "no value:" << sinceStep();
         // A new value is spoken; the old one is put back, and spoken too.
         step("combo " + combo + " changed");
-        ASSERT_EQ(runTool({"xdotool", "key", "Down"}), 0);
-        EXPECT_TRUE(waitUntil([&] { return !reader->linesSince(stepMark).empty(); }, 90)) << "the new value was not spoken";
+        const auto saidSince = [&] { return !reader->linesSince(stepMark).empty(); };
+        // Down on the last item moves nowhere and says nothing: Up chooses anew there.
+        std::pair<const char*, const char*> keys{"Down", "Up"};
+        ASSERT_EQ(runTool({"xdotool", "key", keys.first}), 0);
+        if (!waitUntil(saidSince, 15)) {
+            keys = {"Up", "Down"};
+            ASSERT_EQ(runTool({"xdotool", "key", keys.first}), 0);
+        }
+        EXPECT_TRUE(waitUntil(saidSince, 90)) << "the new value was not spoken";
         waitUntil([] { return false; }, 0.5);
         const std::size_t back = reader->mark();
-        ASSERT_EQ(runTool({"xdotool", "key", "Up"}), 0);
+        ASSERT_EQ(runTool({"xdotool", "key", keys.second}), 0);
         EXPECT_TRUE(reader->waitHeard(back, value, 90)) << "the old value was not spoken:" << sinceStep();
     }
 

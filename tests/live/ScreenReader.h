@@ -29,10 +29,11 @@ public:
         const auto prefs = folder / "orca";
         std::filesystem::create_directories(prefs);
         // Speech through the logging server only (never the machine's speech daemon or sound),
-        // no braille, and key echo off so the keys a test types are not
+        // no sound player, no braille, and key echo off so the keys a test types are not
         // mistaken for what the program says.
         std::ofstream(prefs / "user-settings.conf")
             << R"({"general": {"speechServerFactory": "orca_speech_log", "enableSpeech": true, "enableBraille": false,)"
+               R"( "enableSound": false,)"
                R"( "enableKeyEcho": false, "enableEchoByCharacter": false, "enableEchoByWord": false,)"
                R"( "onlySpeakDisplayedText": false,)"
                R"( "profile": ["Default", "default"], "activeProfile": ["Default", "default"],)"
