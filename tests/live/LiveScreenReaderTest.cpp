@@ -70,9 +70,14 @@ protected:
         for (int i = 0; i < most; ++i) {
             const std::size_t before = reader->mark();
             if (runTool({"xdotool", "key", key}) != 0) return false;
-            // A press the reader has not spoken yet is waited for; a busy machine is slow to.
-            waitUntil([&] { return reader->mark() > before; }, 5);
-            waitUntil([&] { return false; }, 0.3);
+            // The press is spoken, then the reader falls quiet, before the next: a press sent while
+            // the last is unspoken would move on past what was looked for.
+            waitUntil([&] { return reader->mark() > before; }, 10);
+            for (std::size_t seen = reader->mark(), turns = 0; turns < 20; ++turns) {
+                waitUntil([] { return false; }, 0.6);
+                if (reader->mark() == seen) break;
+                seen = reader->mark();
+            }
             if (reader->heardSince(before, words)) return true;
         }
         return false;
