@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QEvent>
 
 #include "KitTestSupport.h"
@@ -49,6 +51,10 @@ TEST_F(ReaderForms, AnAnnouncementIsANotificationShownAfreshInAnyWindow) {
             ++times;
         }
         EXPECT_EQ(showings.count, times - 1) << "each saying after the first shows it afresh, the same words too";
+        // The window hidden and shown again does not show, and so say, the last words again.
+        window.hide();
+        window.show();
+        EXPECT_FALSE(Accessibility::announcement(field)->isVisible()) << "said again as the window came back";
     }
 }
 
@@ -78,6 +84,19 @@ TEST_F(ReaderForms, AComboBoxCarriesItsChoiceAsReadOnlyText) {
     box->setCurrentIndex(1);
     EXPECT_EQ(text->text(0, text->characterCount()), "Double-tap Left Alt") << "the new choice";
     EXPECT_EQ(combo->text(QAccessible::Name), "Trigger");
+    EXPECT_FALSE(Accessibility::announcement(box)) << "a choice made elsewhere than on the focused box is not said";
+
+    // Chosen by the arrow keys on the focused, closed box: the new choice is said, each time.
+    QApplication::setActiveWindow(&window);
+    box->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(box->hasFocus());
+    for (const auto& [key, said] : {std::pair{Qt::Key_Up, "Double-tap Right Ctrl"}, std::pair{Qt::Key_Down, "Double-tap Left Alt"}}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
+        QWidget* notice = Accessibility::announcement(box);
+        ASSERT_TRUE(notice) << said;
+        EXPECT_EQ(notice->accessibleName(), QString::fromUtf8(said));
+    }
 }
 
 }  // namespace

@@ -220,8 +220,8 @@ protected:
     // The sign-in window's button, then the browser's form; the window says so and closes, and
     // what a new account sees next (onboarding) is closed too.
     void signInThroughTheBrowser() {
-        ASSERT_TRUE(clickText(program->pid(), std::string(SignInTexts::kBrowserButton), 30))
-            << "no button \"" << SignInTexts::kBrowserButton << "\"";
+        ASSERT_TRUE(clickText(program->pid(), std::string(SignInTexts::kBrowserButtonName), 30))
+            << "no button \"" << SignInTexts::kBrowserButtonName << "\"";
         ASSERT_TRUE(waitUntil([&] { return showsText("You\u2019re in"); }, 20)) << "the window never said \"You’re in\"";
         // The browser ends on the service's own page, not on a web site that is not there.
         EXPECT_TRUE(waitUntil([&] {
@@ -340,7 +340,7 @@ TEST_F(LiveService, WithoutAModelTheMenuAndThePanelSaySoAndWithOneNeitherDoes) {
     EXPECT_EQ(rewriteInGtk(kDraft), kModelText);
     EXPECT_FALSE(logged(kEchoLog));
     EXPECT_FALSE(menuSaysNoModel());
-    EXPECT_FALSE(showsText(std::string(SignInTexts::kBrowserButton))) << "the restart asked for a sign-in again";
+    EXPECT_FALSE(showsText(std::string(SignInTexts::kBrowserButtonName))) << "the restart asked for a sign-in again";
 
     // A last rewrite and the quit at once, before the journal's deferred save is due: the quit
     // saves it beside the one before.
@@ -391,7 +391,7 @@ TEST_F(LiveService, TheInstalledCopyKeepsItsSignInAndItsRuleAcrossARestart) {
     model.script(Reply::answer({kModelText}));
     ASSERT_NO_FATAL_FAILURE(relaunch(installed));
     EXPECT_EQ(rewriteInGtk(kDraft), kModelText);
-    EXPECT_FALSE(showsText(std::string(SignInTexts::kBrowserButton))) << "the restart asked for a sign-in again";
+    EXPECT_FALSE(showsText(std::string(SignInTexts::kBrowserButtonName))) << "the restart asked for a sign-in again";
     ASSERT_GT(model.requests().size(), asked);
     EXPECT_NE(model.requests().back().body.find(kRule), std::string::npos) << "the rule is not in the prompt";
 }
@@ -415,7 +415,7 @@ TEST_F(LiveService, ATokenTheServiceDoesNotKnowIsReplaced) {
     ASSERT_NO_FATAL_FAILURE(launch());
     ASSERT_TRUE(waitUntil([&] { return logged(std::string("sign-in window, saying: ") + Account::kServiceForgotInstall); }, 30))
         << "the sign-in window does not say why it shows";
-    ASSERT_TRUE(waitUntil([&] { return showsText(std::string(SignInTexts::kBrowserButton)); }, 20)) << "no sign-in window";
+    ASSERT_TRUE(waitUntil([&] { return showsText(std::string(SignInTexts::kBrowserButtonName)); }, 20)) << "no sign-in window";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     shoot("signin-explained");
     ASSERT_TRUE(waitUntil([&] {

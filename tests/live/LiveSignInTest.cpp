@@ -92,8 +92,8 @@ protected:
     // Presses the window's button once it shows.
     void startSignIn() {
         ASSERT_TRUE(waitUntil([] { return signInWindowId().has_value(); }, 60)) << "no window titled Sign in to Lumeno";
-        ASSERT_TRUE(clickText(program->pid(), std::string(SignInTexts::kBrowserButton), 60))
-            << "no button \"" << SignInTexts::kBrowserButton << "\"";
+        ASSERT_TRUE(clickText(program->pid(), std::string(SignInTexts::kBrowserButtonName), 60))
+            << "no button \"" << SignInTexts::kBrowserButtonName << "\"";
     }
     // The application is asked for again each time: it may join the accessibility bus after its window shows.
     platform::AXElement app() const { return accessibility()->application(program->pid()); }
@@ -111,7 +111,7 @@ protected:
 TEST_F(LiveSignIn, TheWindowByKeyboardAndReader) {
     ASSERT_NO_FATAL_FAILURE(startWithTheWindowInFront());
     const KeyboardWalk walk(program->pid());
-    const std::string button(SignInTexts::kBrowserButton);
+    const std::string button(SignInTexts::kBrowserButtonName);
     ASSERT_TRUE(walk.tabTo("push button", button)) << "Tab never reached the browser button:" << listed(readControls(program->pid()));
     ASSERT_NO_FATAL_FAILURE(checkKeyboardRound(program->pid(), "sign-in"));
     for (const std::string& demo : unreachableButtons(readControls(program->pid())))
@@ -132,7 +132,7 @@ TEST_F(LiveSignIn, TheWindowByKeyboardAndReader) {
 TEST_F(LiveSignIn, ReturnPressesTheButtonTheWindowOpensWith) {
     ASSERT_NO_FATAL_FAILURE(startWithTheWindowInFront());
     const KeyboardWalk walk(program->pid());
-    const std::string button(SignInTexts::kBrowserButton);
+    const std::string button(SignInTexts::kBrowserButtonName);
     std::optional<ReadControl> first;
     ASSERT_TRUE(waitUntil([&] {
         first = walk.focused(2);

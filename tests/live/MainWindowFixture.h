@@ -248,8 +248,9 @@ protected:
     // The draft rewritten in the GTK 3 application's entry by a double tap of the right Control,
     // while the main window stays open; the application is stopped again.
     void rewriteInGtk() { rewriteIn(AppKind::gtk); }
-    // The same in either test application.
-    void rewriteIn(AppKind kind) {
+    // The same in either test application; with `kept`, the application is handed there, still
+    // running, instead of stopped.
+    void rewriteIn(AppKind kind, std::unique_ptr<LiveApp>* kept = nullptr) {
         auto app = LiveApp::start(kind);
         ASSERT_TRUE(app && app->activate(30));
         const auto focused = app->focused();
@@ -262,7 +263,8 @@ protected:
         const std::string missed = doubleTapAndFollow(program->pid(), [this] { return log(); }, true);
         ASSERT_TRUE(missed.empty()) << missed;
         ASSERT_TRUE(waitUntil([&] { return value() == kRewrite; }, 30)) << value().value_or("?");
-        app->stop();
+        if (kept) *kept = std::move(app);
+        else app->stop();
     }
 
     // The add card's field, which carries its card's title ("Add a rule for " and the tab) as its name.

@@ -14,6 +14,8 @@ inline constexpr std::array<std::string_view, 4> kSteps = {"Sign in", "The basic
 
 // The window's one button, which opens the sign-in in the browser (two spaces before the arrow).
 inline constexpr std::string_view kBrowserButton = "Sign in with your browser  \u2197";
+// The button as a screen reader says it: the arrow only shows that a browser opens.
+inline constexpr std::string_view kBrowserButtonName = "Sign in with your browser";
 
 // Shown under the button when the service cannot be reached.
 inline constexpr std::string_view kOfflineLine = "Can\u2019t reach Lumeno. Check your connection.";

@@ -162,6 +162,20 @@ void checkedChanged(QWidget* w) {
 
 namespace {
 constexpr const char* kAnnouncementName = "announcement";
+
+// A window hidden and shown again tells readers of what shows in it: an announcement left showing
+// from before was said again on the window's return. It goes with the window.
+class SaidOnceFilter final : public QObject {
+public:
+    SaidOnceFilter(QWidget* window, QWidget* alert) : QObject(alert), alert_(alert) { window->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide) alert_->hide();
+        return false;
+    }
+
+private:
+    QWidget* alert_;
+};
 }
 
 QWidget* announcement(const QWidget* host) {
@@ -179,6 +193,7 @@ void announce(QWidget* host, const QString& text) {
         alert->setFocusPolicy(Qt::NoFocus);
         alert->setGeometry(0, 0, 1, 1);
         expose(alert, alertRole(host), text);
+        new SaidOnceFilter(host->window(), alert);
     }
     sayThrough(alert, text);
 }
@@ -307,6 +322,10 @@ void nameComboBox(QComboBox* box, const QString& name) {
         QObject::connect(box, &QComboBox::currentTextChanged, box, [box](const QString& now) {
             const QString before = box->property(kSaidText).toString();
             box->setProperty(kSaidText, now);
+            // A screen reader reads a closed combo box's new choice from a selection the toolkit's
+            // bridge cannot tell it of, and leaves a changed text unsaid without a typed cause: a
+            // choice made by the arrow keys on the focused box is said outright.
+            if (box->hasFocus() && !(box->view() && box->view()->isVisible()) && !now.isEmpty()) announce(box, now);
             if (!QAccessible::isActive()) return;
             QAccessibleTextUpdateEvent event(box, 0, before, now);
             QAccessible::updateAccessibility(&event);

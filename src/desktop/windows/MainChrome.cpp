@@ -1,6 +1,7 @@
 #include "desktop/windows/MainChrome.h"
 
 #include <QTimer>
+#include <QAccessible>
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <utility>
 
+#include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
 #include "desktop/kit/Blur.h"
 #include "desktop/kit/Brand.h"
@@ -481,6 +483,13 @@ void Sidebar::takeCurrentRowBack() {
     list_->selectionModel()->setCurrentIndex(list_->indexFromItem(picked.front()), QItemSelectionModel::NoUpdate);
 }
 
+void Sidebar::tellCurrentRow() {
+    if (!QAccessible::isActive() || !list_->hasFocus() || list_->currentRow() < 0) return;
+    QAccessibleEvent focus(list_, QAccessible::Focus);
+    focus.setChild(list_->currentRow());
+    QAccessible::updateAccessibility(&focus);
+}
+
 void Sidebar::setAccountBlock(QWidget* block) {
     account_ = block;
     if (account_) {
@@ -498,7 +507,13 @@ void Sidebar::resizeEvent(QResizeEvent*) { layOutChildren(); }
 bool Sidebar::eventFilter(QObject* watched, QEvent* e) {
     if (watched == account_ && e->type() == QEvent::LayoutRequest) chainAccount();
     // Before the list's own handler, which would make the first row current on a focus without one.
-    if (watched == list_ && e->type() == QEvent::FocusIn) takeCurrentRowBack();
+    if (watched == list_ && e->type() == QEvent::FocusIn) {
+        takeCurrentRowBack();
+        // The row is made current before the list tells readers it took the focus, and a reader
+        // speaks the last of the two: the list and its count, never the page shown. The row is
+        // told again once the focus has settled.
+        QMetaObject::invokeMethod(list_, [this] { tellCurrentRow(); }, Qt::QueuedConnection);
+    }
     if (watched == list_ && e->type() == QEvent::FocusOut)
         QMetaObject::invokeMethod(list_, [this] { letGoOfCurrentRow(); }, Qt::QueuedConnection);
     if (watched == list_ && e->type() == QEvent::KeyPress) {
@@ -570,6 +585,9 @@ MainContent::MainContent(std::vector<Tab> tabs, std::vector<PaneChrome*> chromes
     sidebar_ = new Sidebar(tabs_);
     row->addWidget(sidebar_);
     stack_ = new QStackedWidget;
+    // A plain pane to readers: the toolkit's "layered pane", unnamed, was said before every
+    // control the focus entered the pane on.
+    kit::Accessibility::expose(stack_, QAccessible::Pane, QString());
     row->addWidget(stack_, 1);
     for (PaneChrome* c : chromes_) stack_->addWidget(c);
     sidebar_->setOnPageKey([this](QAbstractSlider::SliderAction action) {

@@ -165,6 +165,8 @@ private:
     // The list's current row (which the toolkit reports focused) only while the list has the focus.
     void letGoOfCurrentRow();
     void takeCurrentRowBack();
+    // Tells readers the current row has the focus, after the list's own word that it took it.
+    void tellCurrentRow();
 
     std::vector<Tab> tabs_;
     std::function<void(Tab)> onSelect_;

@@ -15,6 +15,7 @@
 #include "core/foundation/Enums.h"
 #include "core/foundation/Log.h"
 #include "core/foundation/Settings.h"
+#include "core/memory/Memory.h"
 #include "core/session/Rewriter.h"
 #include "desktop/kit/Accessibility.h"
 #include "desktop/kit/AppMark.h"
@@ -156,6 +157,9 @@ void OverviewPane::build() {
         };
         rewriteWatch_ = platform::NotificationCenter::standard().observe(Rewriter::didFinish, platform::Delivery::mainQueue, onChange);
         dataWatch_ = platform::NotificationCenter::standard().observe(AccountData::kChanged, platform::Delivery::mainQueue, onChange);
+        // The writing memory counts a rewrite after the rewrite has finished: without its own
+        // word the profile card kept the count from before, and disagreed with "Your writing".
+        memoryWatch_ = platform::NotificationCenter::standard().observe(Memory::didChange, platform::Delivery::mainQueue, onChange);
     }
 
     QWidget* challenges = challengeCard();

@@ -106,6 +106,7 @@ private:
     std::function<void(int)> pickHandler_;
     platform::Observer rewriteWatch_;
     platform::Observer dataWatch_;
+    platform::Observer memoryWatch_;
     // Set while the pane lives; delayed work and observers hold it weakly.
     std::shared_ptr<OverviewPane*> self_;
 };

@@ -150,6 +150,11 @@ std::vector<std::string> readerFaults(QWidget* root) {
                 faults.push_back(describe(w) + ": checked state not told");
             if (own.selectable && told.selected != own.selected) faults.push_back(describe(w) + ": selection not told");
         }
+        // A reader says the containers the focus enters before the control: one it says by its
+        // role alone ("layered pane") is noise before every control in it.
+        for (QAccessibleInterface* up = i->parent(); up && up->object() != root; up = up->parent())
+            if (up->role() == QAccessible::LayeredPane && up->text(QAccessible::Name).trimmed().isEmpty())
+                faults.push_back(describe(w) + ": inside an unnamed layered pane");
         auto* actions = i->actionInterface();
         const bool field = qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) ||
                            qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLabel*>(w) || isFigure(w);

@@ -142,6 +142,16 @@ TEST_F(OverviewPaneTest, ABuiltPaneShowsTheStoresAndFollowsTheirNotifications) {
     EXPECT_EQ(p.weekCount->value(), 13);
     EXPECT_EQ(p.hero->pills().front()->text(), "See your rules (1)");
 
+    // The writing memory counts the rewrite later, with its own word: the profile card follows it,
+    // as "Your writing" does.
+    Memory::Store counted;
+    counted.sinceDistil = 6;
+    std::ofstream(dir / "memory.json", std::ios::trunc) << Memory::encodeStore(counted);
+    Memory::setFileOverride((dir / "memory.json").string());
+    platform::NotificationCenter::standard().post(Memory::didChange);
+    env.runPending();
+    EXPECT_EQ(p.profileNote->text().simplified().toStdString(), "Unlocks on your next rewrite");
+
     // The deep model: the setting, a refresh and one call of the window.
     p.modelPicker->pick(p.modelPicker->buttons()[1]);
     EXPECT_TRUE(platform::Defaults::standard().boolValue("betterModelAlways"));

@@ -379,6 +379,7 @@ void SignInWindow::rebuild() {
             auto* button = primary(q(c.button), [weak] {
                 if (auto controller = weak.lock()) controller->primary();
             });
+            if (c.button == SignInTexts::kBrowserButton) button->setAccessibleName(q(std::string(SignInTexts::kBrowserButtonName)));
             button->setEnabled(c.buttonEnabled);
             add(button);
             break;

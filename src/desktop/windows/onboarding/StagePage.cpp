@@ -17,6 +17,12 @@ constexpr double kTopAtLeast = 40;
 constexpr double kAboveCentre = 10;
 }  // namespace
 
+QString StagePage::spokenOnArrival() const {
+    const QString headline = headline_->fullText().simplified();
+    const QString body = body_->fullText().simplified();
+    return body.isEmpty() ? headline : headline + QLatin1Char(' ') + body;
+}
+
 StagePage::StagePage(const std::string& headline, const std::string& body, QWidget* companion, QWidget* parent)
     : OnboardingPage(parent) {
     headlineWidth_ = companion ? 330 : 500;

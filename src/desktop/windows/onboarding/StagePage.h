@@ -31,6 +31,7 @@ public:
     double headlineWidth() const { return headlineWidth_; }
 
     QSize sizeHint() const override;
+    QString spokenOnArrival() const override;
 
 protected:
     void resizeEvent(QResizeEvent*) override;

@@ -520,9 +520,13 @@ void WelcomeWindow::go(int n, bool animated) {
     }
     refreshBar();
     keepBarFocus(had);
-    // A turned page is said to a screen reader, which would otherwise hear nothing of it.
-    if (n != old && old >= 0 && container_)
-        kit::Accessibility::announce(container_, QStringLiteral("Page %1 of %2").arg(n + 1).arg(int(pages_.size())));
+    // A turned page is said to a screen reader, which would otherwise hear nothing of it but the
+    // button that keeps the focus: where it is, then what the page says.
+    if (n != old && old >= 0 && container_) {
+        const QString where = QStringLiteral("Page %1 of %2").arg(n + 1).arg(int(pages_.size()));
+        const QString words = pages_[n]->spokenOnArrival();
+        kit::Accessibility::announce(container_, words.isEmpty() ? where : where + QStringLiteral(". ") + words);
+    }
 }
 
 // The bar's button that turned the page keeps the focus while it can: the toolkit passes it

@@ -106,6 +106,8 @@ TEST_F(SignInWindowTest, ShowsStartsOnceAndDropsALateStartAfterClosing) {
     auto* button = control<QAbstractButton>(root, "primary");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text().toStdString(), std::string(SignInTexts::kBrowserButton));
+    // A reader says the words, not the arrow drawn after them.
+    EXPECT_EQ(button->accessibleName().toStdString(), std::string(SignInTexts::kBrowserButtonName));
     EXPECT_EQ(button->size(), QSize(320, 42));
     button->click();
     env.runPending();

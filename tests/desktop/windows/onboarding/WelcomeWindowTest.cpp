@@ -20,6 +20,7 @@
 #include "desktop/kit/DesktopWindows.h"
 #include "desktop/kit/Keyboard.h"
 #include "desktop/kit/PillButton.h"
+#include "desktop/kit/WrappingLabel.h"
 #include "desktop/shell/OnboardingState.h"
 #include "desktop/windows/onboarding/AccessibilityGuide.h"
 #include "desktop/windows/onboarding/PermissionPage.h"
@@ -129,7 +130,7 @@ TEST_F(WelcomeWindowTest, AFirstOpeningShowsTheFirstPageWithItsBar) {
 
 // Space on the focused Continue turns the page and leaves the focus on Continue (not on Back,
 // where a second Space would turn it back) up to the practice page, whose field takes it; each
-// turn says "Page n of 7" to a screen reader.
+// turn says "Page n of 7" and the page's words to a screen reader.
 TEST_F(WelcomeWindowTest, ContinueKeepsTheFocusAndEachPageIsAnnounced) {
     trusted = true;
     window->show();
@@ -150,7 +151,12 @@ TEST_F(WelcomeWindowTest, ContinueKeepsTheFocusAndEachPageIsAnnounced) {
             << (now ? now->metaObject()->className() : "nothing");
         QWidget* said = kit::Accessibility::announcement(window->window());
         ASSERT_TRUE(said);
-        EXPECT_EQ(said->accessibleName(), QString("Page %1 of 7").arg(page + 1));
+        // Where the user is, then the page's own words, not its button alone.
+        const QString where = QString("Page %1 of 7").arg(page + 1);
+        EXPECT_TRUE(said->accessibleName().startsWith(where + ". ")) << said->accessibleName().toStdString();
+        if (auto* stage = dynamic_cast<StagePage*>(window->pages()[std::size_t(page)]))
+            EXPECT_TRUE(said->accessibleName().contains(stage->headlineLabel().fullText().simplified()))
+                << said->accessibleName().toStdString();
     }
 }
 
