@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "LiveApps.h"
+#include "backends/x11/AtspiAccessibility.h"
 #include "support/ForwardingAccessibility.h"
 #include "apps/TestAppTexts.h"
 #include "core/foundation/AppProfiles.h"
@@ -137,6 +138,29 @@ TEST_P(LiveFieldReading, ALocateOnAStoppedApplicationEndsWithinItsDeadline) {
     app_->resume();
     EXPECT_FALSE(focused);
     EXPECT_LE(call, 3.0);
+
+    // libatspi gives up on an application after one round of its time-out, or after two when its
+    // millisecond clock reads the first as exactly the time-out: a locate and a call end within
+    // their deadlines either way, and the application is read again once it answers.
+    struct Rounds {
+        Rounds() { x11::testing::setLibraryWaitFactor(2); }
+        ~Rounds() { x11::testing::setLibraryWaitFactor(1); }
+    } twoRounds;
+    ASSERT_TRUE(waitUntil([&] { return ComposerLocator(false).locate(app_->pid(), profile).has_value(); }, 20));
+    app_->pause();
+    const auto longStart = std::chrono::steady_clock::now();
+    const auto left = locator.locate(app_->pid(), profile);
+    const double longLocate = secondsSince(longStart);
+    const auto leftCall = accessibility()->focusedElement(application);
+    const double both = secondsSince(longStart);
+    app_->resume();
+    EXPECT_FALSE(left);
+    EXPECT_FALSE(leftCall);
+    EXPECT_LE(longLocate, 3.0);
+    EXPECT_LE(both - longLocate, 3.0);
+    std::cout << app_->name() << ": with two rounds, locate " << longLocate << " s, then a call " << both - longLocate
+              << " s\n";
+    EXPECT_TRUE(waitUntil([&] { return ComposerLocator(false).locate(app_->pid(), profile).has_value(); }, 20));
 }
 
 // Counts the answers that carry a text of at least `whole` bytes: each is one read of the value
