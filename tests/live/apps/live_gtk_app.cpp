@@ -2,8 +2,15 @@
 // mail reply above a quoted thread, a password field, a short conversation in labels, a link, and
 // a window icon. With "--rich", a text view holding a bold word comes first and has the focus; it
 // takes pasted HTML as a rich editor does (its bold kept), which a plain GtkTextView does not.
-// Closes on SIGTERM like any GTK program.
+// With "--register-again", SIGUSR1 starts the program afresh in the same process (the same pid),
+// which registers with the accessibility bus under a new name, as a browser turning its
+// accessibility off and on does; its entry then holds kEntryRegisteredAgain, which only the new
+// name can show. Closes on SIGTERM like any GTK program.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <string>
@@ -113,9 +120,23 @@ GtkWidget* richView() {
     return view;
 }
 
+// The program's own image again, in this process: every connection it had closes with the old one.
+// (GTK's accessibility bridge cannot be stopped and started again inside one run: the objects keep
+// the paths the first bridge gave them, which the second does not know.)
+char** ownArguments = nullptr;
+gboolean registerAgain(gpointer) {
+    std::vector<char*> again;
+    for (char** a = ownArguments; *a; ++a)
+        again.push_back(std::strcmp(*a, "--register-again") == 0 ? const_cast<char*>("--registered-again") : *a);
+    again.push_back(nullptr);
+    execv("/proc/self/exe", again.data());
+    return G_SOURCE_CONTINUE;  // the image could not be started: the program goes on as it was
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    ownArguments = argv;
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Live GTK");
@@ -166,6 +187,11 @@ int main(int argc, char** argv) {
     gtk_entry_set_placeholder_text(GTK_ENTRY(entry), kEntryPlaceholder);
     gtk_entry_set_text(GTK_ENTRY(entry), kEntryText);
     gtk_box_pack_start(GTK_BOX(box), entry, FALSE, FALSE, 0);
+
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--register-again") == 0) g_unix_signal_add(SIGUSR1, registerAgain, nullptr);
+        if (std::strcmp(argv[i], "--registered-again") == 0) gtk_entry_set_text(GTK_ENTRY(entry), kEntryRegisteredAgain);
+    }
 
     gtk_widget_show_all(window);
     gtk_widget_grab_focus(rich ? rich : entry);
