@@ -681,6 +681,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
                    std::unique_lock<std::mutex>& lock, const std::string& app = {}) {
         if (const auto stuck = stuckFrom(app); stuck && std::chrono::steady_clock::now() >= *stuck) return Start::refused;
         handover->engine = this;
+        handover->callerWakes = startBy;
         g_main_context_invoke_full(
             context, G_PRIORITY_DEFAULT,
             [](gpointer data) -> gboolean {
@@ -703,7 +704,6 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             new std::shared_ptr<Handover>(handover),
             [](gpointer data) { delete static_cast<std::shared_ptr<Handover>*>(data); });
         lock = std::unique_lock(handover->mutex);
-        handover->callerWakes = startBy;
         for (;;) {
             if (handover->done) return Start::started;
             const auto stuck = handover->started ? std::nullopt : stuckFrom(app);
@@ -808,7 +808,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         const auto startBy = std::chrono::steady_clock::now() +
                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(kDefaultTimeout);
         if (handOver(handover, startBy, lock) != Start::started) {
-            lock.unlock();
+            if (lock) lock.unlock();
             work();
             return;
         }
