@@ -108,12 +108,14 @@ struct CallUnderWay {
 std::mutex underWayMutex;
 CallUnderWay underWay;
 
-// The moment a call to `app` under way counts as not answering, while it is under way.
-std::optional<std::chrono::steady_clock::time_point> stuckFrom(const std::string& app) {
+// The moment `app` counts as not answering for a call of `ms` queued behind the call to it under
+// way: once that call has gone unanswered for its own time-out and for the queued call's (a call
+// with a short time-out ahead, the typing pill's, says nothing of a longer one).
+std::optional<std::chrono::steady_clock::time_point> stuckFrom(const std::string& app, int ms) {
     if (app.empty()) return std::nullopt;
     std::lock_guard guard(underWayMutex);
     if (!underWay.active || underWay.app != app) return std::nullopt;
-    return underWay.startedAt + std::chrono::milliseconds(underWay.ms);
+    return underWay.startedAt + std::chrono::milliseconds(std::max(underWay.ms, ms));
 }
 
 // A task handed to the thread, and how far it got. For a batch, also the call its work is making,
@@ -674,12 +676,14 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
 
     // Queues the task on the thread and waits, holding lock on its mutex, until the task is done
     // or startBy passed, whichever comes first. Answers late when it had not started by startBy,
-    // and refused when, before it started, a call to `app` (the application it is aimed at) ran
-    // past its time-out: it is then abandoned and never runs. The thread wakes the caller only at
-    // the task's end, not also at its start: a call handed over wakes its caller once.
+    // and refused when, before it started, `app` (the application it is aimed at) left the call to
+    // it under way unanswered past that call's time-out and `ms`, the task's own: it is then
+    // abandoned and never runs. The thread wakes the caller only at the task's end, not also at its
+    // start: a call handed over wakes its caller once.
     Start handOver(const std::shared_ptr<Handover>& handover, std::chrono::steady_clock::time_point startBy,
-                   std::unique_lock<std::mutex>& lock, const std::string& app = {}) {
-        if (const auto stuck = stuckFrom(app); stuck && std::chrono::steady_clock::now() >= *stuck) return Start::refused;
+                   std::unique_lock<std::mutex>& lock, const std::string& app = {}, int ms = 0) {
+        if (const auto stuck = stuckFrom(app, ms); stuck && std::chrono::steady_clock::now() >= *stuck)
+            return Start::refused;
         handover->engine = this;
         handover->callerWakes = startBy;
         g_main_context_invoke_full(
@@ -706,7 +710,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         lock = std::unique_lock(handover->mutex);
         for (;;) {
             if (handover->done) return Start::started;
-            const auto stuck = handover->started ? std::nullopt : stuckFrom(app);
+            const auto stuck = handover->started ? std::nullopt : stuckFrom(app, ms);
             const auto now = std::chrono::steady_clock::now();
             if (stuck && now >= *stuck) {
                 handover->abandoned = true;  // its application does not answer the call before it
@@ -723,8 +727,8 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
 
     // Runs the body on the accessibility thread with the caller's time-out; `app` names the
     // application it asks (none for the registry). Absent when the backend is unusable, when the
-    // caller's time-out passes before the thread got to it, or when that application already has
-    // a call under way that ran past its time-out.
+    // caller's time-out passes before the thread got to it, or when that application left the call
+    // to it under way unanswered for longer than both calls' time-outs.
     template <class R>
     std::optional<R> run(Seconds timeout, const std::string& app, std::function<std::optional<R>()> body) {
         if (start() || dead) return std::nullopt;
@@ -746,7 +750,7 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         auto handover = std::make_shared<Handover>();
         handover->task = [result, ms, app, body = std::move(body)] { *result = runBody(ms, app, body); };
         std::unique_lock<std::mutex> lock;
-        if (handOver(handover, began + std::chrono::milliseconds(ms), lock, app) != Start::started) {
+        if (handOver(handover, began + std::chrono::milliseconds(ms), lock, app, ms) != Start::started) {
             platform::Accessibility::noteTimedOut();
             return std::nullopt;
         }
