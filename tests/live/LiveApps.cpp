@@ -131,6 +131,7 @@ void LiveApp::stop() {
 
 void LiveApp::pause() { kill(pid_, SIGSTOP); }
 void LiveApp::resume() { kill(pid_, SIGCONT); }
+void LiveApp::registerAgain() { kill(pid_, SIGUSR1); }
 
 bool LiveApp::activate(double seconds) {
     auto workspace = platform::Workspace::current();

@@ -39,6 +39,8 @@ public:
     std::optional<platform::AXElement> focused(double seconds = 60);
     void pause();   // SIGSTOP
     void resume();  // SIGCONT
+    // SIGUSR1: the GTK app started with "--register-again" registers on a new accessibility connection.
+    void registerAgain();
     void stop();    // SIGTERM, and SIGKILL when it has not ended 5 s later
 
 private:

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "LiveApps.h"
+#include "backends/x11/AtspiAccessibility.h"
 #include "support/ForwardingAccessibility.h"
 #include "apps/TestAppTexts.h"
 #include "core/foundation/AppProfiles.h"
@@ -137,6 +138,29 @@ TEST_P(LiveFieldReading, ALocateOnAStoppedApplicationEndsWithinItsDeadline) {
     app_->resume();
     EXPECT_FALSE(focused);
     EXPECT_LE(call, 3.0);
+
+    // libatspi gives up on an application after one round of its time-out, or after two when its
+    // millisecond clock reads the first as exactly the time-out: a locate and a call end within
+    // their deadlines either way, and the application is read again once it answers.
+    struct Rounds {
+        Rounds() { x11::testing::setLibraryWaitFactor(2); }
+        ~Rounds() { x11::testing::setLibraryWaitFactor(1); }
+    } twoRounds;
+    ASSERT_TRUE(waitUntil([&] { return ComposerLocator(false).locate(app_->pid(), profile).has_value(); }, 20));
+    app_->pause();
+    const auto longStart = std::chrono::steady_clock::now();
+    const auto left = locator.locate(app_->pid(), profile);
+    const double longLocate = secondsSince(longStart);
+    const auto leftCall = accessibility()->focusedElement(application);
+    const double both = secondsSince(longStart);
+    app_->resume();
+    EXPECT_FALSE(left);
+    EXPECT_FALSE(leftCall);
+    EXPECT_LE(longLocate, 3.0);
+    EXPECT_LE(both - longLocate, 3.0);
+    std::cout << app_->name() << ": with two rounds, locate " << longLocate << " s, then a call " << both - longLocate
+              << " s\n";
+    EXPECT_TRUE(waitUntil([&] { return ComposerLocator(false).locate(app_->pid(), profile).has_value(); }, 20));
 }
 
 // Counts the answers that carry a text of at least `whole` bytes: each is one read of the value
@@ -199,6 +223,57 @@ TEST_P(LiveFieldReading, ALongValueIsReadOnce) {
     EXPECT_EQ(counting->reads.load(), 1) << "reads of the whole value while the composer was described";
     std::cout << app_->name() << ": locate on a " << huge.size() << "-byte value " << took << " s, "
               << counting->reads.load() << " read(s) of it\n";
+}
+
+// An application that registers again with the accessibility bus under a new name, as a browser
+// turning its accessibility off and on does: it is found at its live name, never at the one that
+// went, and its field is read and written there.
+TEST(LiveRegistration, AnApplicationThatRegistersAgainIsReadAndWrittenAtItsNewName) {
+    ASSERT_TRUE(accessibility()->requestTrust());
+    auto app = LiveApp::start(AppKind::gtk, {.extraArgs = {"--register-again"}});
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->activate());
+    ASSERT_TRUE(app->focused());
+    const AppProfile profile = AppProfiles::profile(std::nullopt);
+    // The locator keeps the field it found, and the backend the application's entry it found.
+    ComposerLocator locator(false);
+    const auto before = locator.locate(app->pid(), profile);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->draft, kEntryText);
+    const AXElement old = app->application();
+    ASSERT_TRUE(old);
+
+    app->registerAgain();
+    // The name that went answers nothing any more: what follows is read at the new one.
+    ASSERT_TRUE(waitUntil([&] { return !accessibility()->focusedElement(old).has_value(); }, 30))
+        << "the application never left its first connection";
+    std::optional<Composer> after;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            after = locator.locate(app->pid(), profile);
+            return after && after->draft == kEntryRegisteredAgain;
+        },
+        30))
+        << "read after registering again: " << (after ? after->draft : std::string("nothing"));
+    // Each look-up from now on finds the live name at once: the application answers for its own
+    // window (the focused field alone could be known from the focus events).
+    std::optional<AXElement> field;
+    for (int i = 0; i < 5; ++i) {
+        const AXElement application = accessibility()->application(app->pid());
+        ASSERT_TRUE(application);
+        const auto window = accessibility()->focusedWindow(application);
+        ASSERT_TRUE(window && *window) << "look-up " << i;
+        EXPECT_EQ(accessibility()->string(*window, A::title), "Live GTK") << "look-up " << i;
+        field = accessibility()->focusedElement(application);
+        ASSERT_TRUE(field && *field) << "look-up " << i;
+        EXPECT_EQ(accessibility()->string(*field, A::value), kEntryRegisteredAgain) << "look-up " << i;
+    }
+    const std::string written = "Written after registering again";
+    ASSERT_TRUE(accessibility()->setValue(*field, written));
+    EXPECT_TRUE(waitUntil([&] { return accessibility()->string(*field, A::value) == written; }, 10));
+    const auto read = locator.locate(app->pid(), profile);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->draft, written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apps, LiveFieldReading, ::testing::Values(AppKind::gtk, AppKind::qt),

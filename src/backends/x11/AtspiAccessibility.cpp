@@ -1,7 +1,6 @@
 #include "backends/x11/AtspiAccessibility.h"
 
 #include <atspi/atspi.h>
-#include <dlfcn.h>
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -37,8 +36,6 @@ namespace {
 constexpr Seconds kDefaultTimeout{2.0};
 constexpr int kMaxChildren = 4000;       // children read from one element
 constexpr std::chrono::milliseconds kHopBack{250};
-// How often a thread waiting for the accessibility thread looks whether its call waits too long.
-constexpr std::chrono::milliseconds kNudgeEvery{250};
 constexpr int kWalkBudget = 2000;        // nodes a focus search visits
 constexpr int kWalkDepth = 30;
 constexpr int kMaxRuns = 4000;           // runs of one attributed text
@@ -66,16 +63,16 @@ using Ref = std::unique_ptr<T, Unref<T>>;
 // The call running on the accessibility thread and how long it may wait for its application. A
 // body makes many of libatspi's calls, each bounded by the time-out: once one waited it out, the
 // application does not answer, and the body's later calls give up at once rather than each wait
-// out another. The threads waiting for the body read it too (nudgeLongCall), under its mutex.
+// out another. Only the accessibility thread touches it and libatspi's limits.
 struct RunningCall {
     std::chrono::steady_clock::time_point lastReturn;
     int timeoutMs = 0;
     bool stalled = false;
-    bool nudged = false;  // the call's limit set a millisecond under the time-out (nudgeLongCall)
 };
 std::mutex runningCallMutex;
 RunningCall runningCall;
 constexpr int kStalledTimeoutMs = 1;
+std::atomic<int> libraryWaitFactor{1};  // testing::setLibraryWaitFactor
 
 // Marks the time each of libatspi's calls returned; the helpers below note every one.
 void callReturned() {
@@ -89,65 +86,147 @@ void callReturned() {
         atspi_set_timeout(kStalledTimeoutMs, kStalledTimeoutMs);
         return;
     }
-    c.nudged = false;
     c.lastReturn = now;
 }
 
-// libatspi's limit for the wait of the call under way (set from atspi_set_timeout as each call
-// starts, and read after each round of waiting). Not in its headers: looked up once, and absent
-// from a libatspi that does not have it.
-using SetRoundLimit = void (*)(int);
-SetRoundLimit roundLimitSetter() {
-    static const auto set = reinterpret_cast<SetRoundLimit>(dlsym(RTLD_DEFAULT, "dbind_set_timeout"));
-    return set;
+// libatspi waits for an application's answer in rounds of the whole time-out and gives up after a
+// round only when more than the time-out has passed by its millisecond clock, so a call to an
+// application that does not answer can hold the accessibility thread for two time-outs. Its
+// callers do not wait that long: a caller leaves a call that has run past its time-out (with a
+// little slack for the hop back), and a call to the same application that would queue behind it
+// is answered at once as not answering. A batch's caller leaves its work the same way; the work,
+// whose frames refer to the caller's, is unwound as soon as that call returns.
+
+// The outermost call the accessibility thread is making and the application it waits for (the
+// bus name of its connection; empty for the registry, which always answers).
+struct CallUnderWay {
+    bool active = false;
+    std::string app;
+    std::chrono::steady_clock::time_point startedAt;
+    int ms = 0;
+};
+std::mutex underWayMutex;
+CallUnderWay underWay;
+
+// The moment `app` counts as not answering for a call of `ms` queued behind the call to it under
+// way: once that call has gone unanswered for its own time-out and for the queued call's (a call
+// with a short time-out ahead, the typing pill's, says nothing of a longer one).
+std::optional<std::chrono::steady_clock::time_point> stuckFrom(const std::string& app, int ms) {
+    if (app.empty()) return std::nullopt;
+    std::lock_guard guard(underWayMutex);
+    if (!underWay.active || underWay.app != app) return std::nullopt;
+    return underWay.startedAt + std::chrono::milliseconds(std::max(underWay.ms, ms));
 }
 
-// Called now and then by a thread waiting for a body. On an application's own connection libatspi
-// waits for an answer in rounds of the whole time-out, and gives up after a round only when more
-// than the time-out has passed by its millisecond clock: a round that ends within the time-out's
-// own millisecond is followed by another, and one call waits twice the time-out. Once a call has
-// run half its time-out, its limit is set a millisecond under the round, so the round that runs
-// out ends it; an application that answers within the time-out is not cut short. (The limit is
-// one aligned word, read after each round: the next call's start sets it again.)
-void nudgeLongCall() {
-    const SetRoundLimit set = roundLimitSetter();
-    if (!set) return;
-    std::lock_guard guard(runningCallMutex);
-    auto& c = runningCall;
-    if (c.timeoutMs <= kStalledTimeoutMs + 1 || c.stalled || c.nudged) return;
-    if (std::chrono::steady_clock::now() - c.lastReturn < std::chrono::milliseconds(c.timeoutMs / 2)) return;
-    c.nudged = true;
-    set(c.timeoutMs - 1);
+// A task handed to the thread, and how far it got. For a batch, also the call its work is making,
+// so that its caller can leave it once that call has run past its time-out.
+struct Handover {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool started = false, done = false;
+    // Before the start: the task never runs. After it, only for a batch whose work is inside a
+    // call: its caller left, and the work is unwound when the call returns.
+    bool abandoned = false;
+    std::chrono::steady_clock::time_point startedAt;
+    std::function<void()> task;
+    AtspiAccessibility::Engine* engine = nullptr;
+    // A batch: whether its work is inside a call, until when its caller waits for that call, and
+    // when its caller wakes next to look; what the work threw and its count of timed-out calls.
+    bool inCall = false;
+    std::chrono::steady_clock::time_point callEndsBy;
+    std::chrono::steady_clock::time_point callerWakes;
+    std::exception_ptr thrown;
+    std::uint64_t workTimedOut = 0;
+};
+
+// Thrown on the accessibility thread into a batch's work whose caller left: nothing of the work
+// may run on, as its frames refer to the caller's. Not an std::exception, so that no reader's
+// handler takes it for one of its own.
+struct BatchLeft {};
+
+// The batch the accessibility thread is running (set for the length of its work), and how deep
+// in calls it is.
+thread_local Handover* runningBatch = nullptr;
+thread_local int callDepth = 0;
+
+bool batchLeft(Handover* batch) {
+    if (!batch) return false;
+    std::lock_guard guard(batch->mutex);
+    return batch->abandoned;
 }
 
-// Waits on `cv` until `done` holds or `until` passes, nudging the accessibility thread's call
-// now and then; answers `done`.
-template <class Done>
-bool waitNudging(std::condition_variable& cv, std::unique_lock<std::mutex>& lock,
-                 std::chrono::steady_clock::time_point until, Done done) {
-    for (;;) {
+// An outermost call on the accessibility thread: published to the callers queued behind it and to
+// its batch's caller while it lasts; libatspi's time-out set for it, and the one of the call it
+// interrupted restored after it.
+class CallScope {
+public:
+    CallScope(int ms, const std::string& app) : outermost_(callDepth++ == 0), batch_(outermost_ ? runningBatch : nullptr) {
         const auto now = std::chrono::steady_clock::now();
-        if (now >= until) return done();
-        if (cv.wait_until(lock, std::min(until, now + kNudgeEvery), done)) return true;
-        nudgeLongCall();
-    }
-}
-
-// A body run with its time-out, the one it interrupted restored after it.
-template <class R>
-std::optional<R> runBody(int ms, const std::function<std::optional<R>()>& body) {
-    RunningCall outer;
-    {
+        if (outermost_) {
+            std::lock_guard guard(underWayMutex);
+            underWay = {true, app, now, ms};
+        }
+        if (batch_) {
+            bool wake = false;
+            {
+                std::lock_guard guard(batch_->mutex);
+                batch_->inCall = true;
+                batch_->callEndsBy = now + std::chrono::milliseconds(ms) + kHopBack;
+                // libatspi's two rounds of a time-out no longer than the slack end within it: the
+                // caller is woken only for a longer call that must end before it looks next.
+                wake = std::chrono::milliseconds(ms) > kHopBack && batch_->callEndsBy < batch_->callerWakes;
+            }
+            if (wake) batch_->cv.notify_all();
+        }
         std::lock_guard guard(runningCallMutex);
-        outer = runningCall;
-        runningCall = {std::chrono::steady_clock::now(), ms, false, false};
-        atspi_set_timeout(ms, ms);
+        outer_ = runningCall;
+        runningCall = {now, ms, false};
+        const int wait = static_cast<int>(std::min<long long>(600000, 1LL * ms * libraryWaitFactor.load()));
+        atspi_set_timeout(wait, wait);
     }
-    auto r = body();
-    std::lock_guard guard(runningCallMutex);
-    runningCall = outer;
-    const int restored = outer.timeoutMs > 0 ? (outer.stalled ? kStalledTimeoutMs : outer.timeoutMs) : ms;
-    atspi_set_timeout(restored, restored);
+    ~CallScope() {
+        {
+            std::lock_guard guard(runningCallMutex);
+            const int outer = static_cast<int>(std::min<long long>(600000, 1LL * outer_.timeoutMs * libraryWaitFactor.load()));
+            const int restored = outer_.timeoutMs > 0 ? (outer_.stalled ? kStalledTimeoutMs : outer) : runningCall.timeoutMs;
+            runningCall = outer_;
+            atspi_set_timeout(restored, restored);
+        }
+        --callDepth;
+        if (outermost_) {
+            std::lock_guard guard(underWayMutex);
+            underWay.active = false;
+        }
+        if (batch_) {
+            std::lock_guard guard(batch_->mutex);
+            batch_->inCall = false;
+        }
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    bool outermost_;
+    Handover* batch_;
+    RunningCall outer_;
+};
+
+// A body run on the accessibility thread with its time-out. In a batch its caller left, no call is
+// made: the work is unwound from here (or, while it is already unwinding, answered nothing).
+template <class R>
+std::optional<R> runBody(int ms, const std::string& app, const std::function<std::optional<R>()>& body) {
+    if (batchLeft(runningBatch)) {
+        if (std::uncaught_exceptions() > 0) return std::nullopt;
+        throw BatchLeft{};
+    }
+    const bool outermost = callDepth == 0;
+    std::optional<R> r;
+    {
+        const CallScope scope(ms, app);
+        r = body();
+    }
+    // The caller can leave only while the call is under way: what it decided stands from here.
+    if (outermost && batchLeft(runningBatch) && std::uncaught_exceptions() == 0) throw BatchLeft{};
     return r;
 }
 
@@ -593,23 +672,20 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
 
     // ---- running calls on the thread
 
-    // A task handed to the thread, and how far it got.
-    struct Handover {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool started = false, done = false, abandoned = false;
-        std::chrono::steady_clock::time_point startedAt;
-        std::function<void()> task;
-        Engine* engine = nullptr;
-    };
+    enum class Start { started, late, refused };
 
     // Queues the task on the thread and waits, holding lock on its mutex, until the task is done
-    // or startBy passed, whichever comes first. Answers false when it had not started by startBy:
-    // it is then abandoned and never runs. The thread wakes the caller only at the task's end, not
-    // also at its start: a call handed over wakes its caller once.
-    bool handOver(const std::shared_ptr<Handover>& handover, std::chrono::steady_clock::time_point startBy,
-                  std::unique_lock<std::mutex>& lock) {
+    // or startBy passed, whichever comes first. Answers late when it had not started by startBy,
+    // and refused when, before it started, `app` (the application it is aimed at) left the call to
+    // it under way unanswered past that call's time-out and `ms`, the task's own: it is then
+    // abandoned and never runs. The thread wakes the caller only at the task's end, not also at its
+    // start: a call handed over wakes its caller once.
+    Start handOver(const std::shared_ptr<Handover>& handover, std::chrono::steady_clock::time_point startBy,
+                   std::unique_lock<std::mutex>& lock, const std::string& app = {}, int ms = 0) {
+        if (const auto stuck = stuckFrom(app, ms); stuck && std::chrono::steady_clock::now() >= *stuck)
+            return Start::refused;
         handover->engine = this;
+        handover->callerWakes = startBy;
         g_main_context_invoke_full(
             context, G_PRIORITY_DEFAULT,
             [](gpointer data) -> gboolean {
@@ -632,15 +708,29 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
             new std::shared_ptr<Handover>(handover),
             [](gpointer data) { delete static_cast<std::shared_ptr<Handover>*>(data); });
         lock = std::unique_lock(handover->mutex);
-        if (waitNudging(handover->cv, lock, startBy, [&] { return handover->done; }) || handover->started) return true;
-        handover->abandoned = true;  // earlier calls still hold the thread
-        return false;
+        for (;;) {
+            if (handover->done) return Start::started;
+            const auto stuck = handover->started ? std::nullopt : stuckFrom(app, ms);
+            const auto now = std::chrono::steady_clock::now();
+            if (stuck && now >= *stuck) {
+                handover->abandoned = true;  // its application does not answer the call before it
+                return Start::refused;
+            }
+            if (now >= startBy) {
+                if (handover->started) return Start::started;
+                handover->abandoned = true;  // earlier calls still hold the thread
+                return Start::late;
+            }
+            handover->cv.wait_until(lock, stuck ? std::min(startBy, *stuck) : startBy);
+        }
     }
 
-    // Runs the body on the accessibility thread with the caller's time-out. Absent when the
-    // backend is unusable, or when the caller's time-out passes before the thread got to it.
+    // Runs the body on the accessibility thread with the caller's time-out; `app` names the
+    // application it asks (none for the registry). Absent when the backend is unusable, when the
+    // caller's time-out passes before the thread got to it, or when that application left the call
+    // to it under way unanswered for longer than both calls' time-outs.
     template <class R>
-    std::optional<R> run(Seconds timeout, std::function<std::optional<R>()> body) {
+    std::optional<R> run(Seconds timeout, const std::string& app, std::function<std::optional<R>()> body) {
         if (start() || dead) return std::nullopt;
         int ms = static_cast<int>(std::clamp(timeout.count() * 1000.0, 1.0, 600000.0));
         const auto began = std::chrono::steady_clock::now();
@@ -651,27 +741,32 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         };
         if (std::this_thread::get_id() == threadId) {
             homeConnections();
-            auto r = runBody(ms, body);
+            auto r = runBody(ms, app, body);
             noteIfTimedOut();
             return r;
         }
         // The result outlives this call when the body is still running as it returns.
         auto result = std::make_shared<std::optional<R>>();
         auto handover = std::make_shared<Handover>();
-        handover->task = [result, ms, body = std::move(body)] { *result = runBody(ms, body); };
+        handover->task = [result, ms, app, body = std::move(body)] { *result = runBody(ms, app, body); };
         std::unique_lock<std::mutex> lock;
-        if (!handOver(handover, began + std::chrono::milliseconds(ms), lock)) {
+        if (handOver(handover, began + std::chrono::milliseconds(ms), lock, app, ms) != Start::started) {
             platform::Accessibility::noteTimedOut();
             return std::nullopt;
         }
         // Started: one time-out from its start, with a little slack for the hop back. libatspi
         // bounds each of its calls alone, and a call can make several (or run another from an event
         // it dispatches while it waits): a body still running then goes on without its caller.
-        waitNudging(handover->cv, lock, handover->startedAt + std::chrono::milliseconds(ms) + kHopBack,
-                    [&] { return handover->done; });
+        handover->cv.wait_until(lock, handover->startedAt + std::chrono::milliseconds(ms) + kHopBack,
+                                [&] { return handover->done; });
         noteIfTimedOut();
         if (!handover->done) return std::nullopt;
         return std::move(*result);
+    }
+
+    template <class R>
+    std::optional<R> run(Seconds timeout, std::function<std::optional<R>()> body) {
+        return run<R>(timeout, std::string(), std::move(body));
     }
 
     // Runs work on the thread, where each of its calls runs at once instead of hopping over and
@@ -679,42 +774,65 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
     // when the thread is still busy after the default time-out (the calls then hop one by one, each
     // with its own time-out). Whatever work throws comes back to the caller, and so do the calls
     // that waited out their time-out: work counts them from the caller's count, and the caller's
-    // count goes on from where work left it.
+    // count goes on from where work left it. A call of the work that runs past its time-out and
+    // the slack is left as a hop's caller leaves one: the caller goes on as after a call that
+    // timed out, and the work is unwound when that call returns.
     void batch(const std::function<void()>& work) {
         if (start() || dead || std::this_thread::get_id() == threadId) {
             work();
             return;
         }
-        // Work and what it throws live in this frame, which waits for the task's end once started.
-        std::exception_ptr thrown;
         const std::uint64_t callerTimedOut = platform::Accessibility::timedOutCalls();
-        std::uint64_t workTimedOut = callerTimedOut;
         auto handover = std::make_shared<Handover>();
-        handover->task = [&work, &thrown, callerTimedOut, &workTimedOut] {
+        // Work lives in the caller's frame: the task calls it while its caller waits, and the
+        // caller leaves only while the work is inside a call (the handshake under the handover's
+        // mutex in CallScope), never while it runs code of its own.
+        handover->task = [&work, h = handover.get(), callerTimedOut] {
             const std::uint64_t ownTimedOut = platform::Accessibility::timedOutCalls();
             platform::Accessibility::setTimedOutCalls(callerTimedOut);
+            std::exception_ptr thrown;
             {
                 const BatchReading reading;
+                runningBatch = h;
                 try {
                     work();
+                } catch (const BatchLeft&) {
                 } catch (...) {
                     thrown = std::current_exception();
                 }
+                runningBatch = nullptr;
             }
-            workTimedOut = platform::Accessibility::timedOutCalls();
-            platform::Accessibility::setTimedOutCalls(ownTimedOut + (workTimedOut - callerTimedOut));
+            const std::uint64_t counted = platform::Accessibility::timedOutCalls();
+            platform::Accessibility::setTimedOutCalls(ownTimedOut + (counted - callerTimedOut));
+            std::lock_guard guard(h->mutex);
+            h->thrown = thrown;
+            h->workTimedOut = counted;
         };
         std::unique_lock<std::mutex> lock;
         const auto startBy = std::chrono::steady_clock::now() +
                              std::chrono::duration_cast<std::chrono::steady_clock::duration>(kDefaultTimeout);
-        if (!handOver(handover, startBy, lock)) {
-            lock.unlock();
+        if (handOver(handover, startBy, lock) != Start::started) {
+            if (lock) lock.unlock();
             work();
             return;
         }
-        waitNudging(handover->cv, lock, std::chrono::steady_clock::time_point::max(), [&] { return handover->done; });
-        platform::Accessibility::setTimedOutCalls(workTimedOut);
-        if (thrown) std::rethrow_exception(thrown);
+        while (!handover->done) {
+            const auto now = std::chrono::steady_clock::now();
+            if (handover->inCall && now >= handover->callEndsBy) {
+                handover->abandoned = true;
+                lock.unlock();
+                platform::Accessibility::noteTimedOut();
+                return;
+            }
+            // Between calls the work runs code of its own, which waits for nothing: looked at
+            // again after the default time-out, or sooner when a shorter call starts (CallScope).
+            handover->callerWakes = handover->inCall ? handover->callEndsBy
+                                                     : now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                                 kDefaultTimeout) + kHopBack;
+            handover->cv.wait_until(lock, handover->callerWakes);
+        }
+        platform::Accessibility::setTimedOutCalls(handover->workTimedOut);
+        if (handover->thrown) std::rethrow_exception(handover->thrown);
     }
 
     // Gives an element's reference back on the thread (libatspi's teardown touches its caches).
@@ -745,8 +863,12 @@ using Engine = AtspiAccessibility::Engine;
 struct ElementData final : platform::HandleData {
     AtspiAccessible* obj;
     std::weak_ptr<Engine> engine;
+    // The bus name of the element's application as it was wrapped, for the callers on other threads
+    // (libatspi's own record of it changes on the accessibility thread).
+    const std::string app;
     mutable std::atomic<double> timeout{kDefaultTimeout.count()};
-    ElementData(AtspiAccessible* o, std::weak_ptr<Engine> e) : obj(o), engine(std::move(e)) {}
+    ElementData(AtspiAccessible* o, std::weak_ptr<Engine> e, std::string a)
+        : obj(o), engine(std::move(e)), app(std::move(a)) {}
     ~ElementData() override {
         if (auto e = engine.lock()) e->release(obj);
     }
@@ -759,11 +881,18 @@ Seconds timeoutOf(const AXElement& e) {
     return d ? Seconds(d->timeout.load()) : kDefaultTimeout;
 }
 
+const std::string& appOf(const AXElement& e) {
+    static const std::string none;
+    auto* d = dataOf(e);
+    return d ? d->app : none;
+}
+
 // On the thread: a handle for a reference the caller owns (consumed).
 AXElement wrap(const std::shared_ptr<Engine>& engine, AtspiAccessible* obj) {
     if (!obj) return AXElement();
     engine->homeApplicationOf(obj);
-    return AXElement(std::make_shared<ElementData>(obj, engine));
+    const char* app = obj->parent.app && obj->parent.app->bus_name ? obj->parent.app->bus_name : "";
+    return AXElement(std::make_shared<ElementData>(obj, engine, app));
 }
 
 AtspiAccessible* refOf(const AXElement& e) {
@@ -1164,7 +1293,7 @@ bool AtspiAccessibility::isEqual(const AXElement& a, const AXElement& b) {
 std::optional<std::int32_t> AtspiAccessibility::pid(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<std::int32_t>(timeoutOf(element), [obj] { return processOf(obj); });
+    return engine_->run<std::int32_t>(timeoutOf(element), appOf(element), [obj] { return processOf(obj); });
 }
 
 namespace {
@@ -1229,14 +1358,14 @@ std::optional<std::string> AtspiAccessibility::string(const AXElement& element, 
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
     std::string name(attribute);
-    return engine_->run<std::string>(timeoutOf(element), [obj, name] { return readAttribute(obj, name); });
+    return engine_->run<std::string>(timeoutOf(element), appOf(element), [obj, name] { return readAttribute(obj, name); });
 }
 
 std::optional<std::string> AtspiAccessibility::toolkitName(std::int32_t pid) {
     AXElement app = application(pid);
     AtspiAccessible* obj = refOf(app);
     if (!obj) return std::nullopt;
-    return engine_->run<std::string>(timeoutOf(app), [obj]() -> std::optional<std::string> {
+    return engine_->run<std::string>(timeoutOf(app), appOf(app), [obj]() -> std::optional<std::string> {
         GError* error = nullptr;
         return takeString(atspi_accessible_get_toolkit_name(obj, &error), error);
     });
@@ -1245,7 +1374,7 @@ std::optional<std::string> AtspiAccessibility::toolkitName(std::int32_t pid) {
 std::optional<std::string> AtspiAccessibility::url(const AXElement& element, std::string_view attribute) {
     AtspiAccessible* obj = refOf(element);
     if (!obj || attribute != platform::AXAttribute::url) return std::nullopt;
-    return engine_->run<std::string>(timeoutOf(element), [obj]() -> std::optional<std::string> {
+    return engine_->run<std::string>(timeoutOf(element), appOf(element), [obj]() -> std::optional<std::string> {
         Ref<AtspiHyperlink> link(atspi_accessible_get_hyperlink(obj));
         if (!link) return std::nullopt;
         GError* error = nullptr;
@@ -1271,7 +1400,7 @@ bool AtspiAccessibility::isSettable(const AXElement& element, std::string_view a
     if (!obj) return false;
     std::string name(attribute);
     return engine_
-        ->run<bool>(timeoutOf(element),
+        ->run<bool>(timeoutOf(element), appOf(element),
                     [obj, name]() -> std::optional<bool> {
                         namespace A = platform::AXAttribute;
                         if (name == A::value) {
@@ -1293,14 +1422,14 @@ bool AtspiAccessibility::isEditable(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return false;
     return engine_
-        ->run<bool>(timeoutOf(element), [obj]() -> std::optional<bool> { return hasState(obj, ATSPI_STATE_EDITABLE); })
+        ->run<bool>(timeoutOf(element), appOf(element), [obj]() -> std::optional<bool> { return hasState(obj, ATSPI_STATE_EDITABLE); })
         .value_or(false);
 }
 
 std::optional<bool> AtspiAccessibility::isShowing(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<bool>(timeoutOf(element), [obj]() -> std::optional<bool> { return hasState(obj, ATSPI_STATE_SHOWING); });
+    return engine_->run<bool>(timeoutOf(element), appOf(element), [obj]() -> std::optional<bool> { return hasState(obj, ATSPI_STATE_SHOWING); });
 }
 
 std::vector<AXElement> AtspiAccessibility::children(const AXElement& element) {
@@ -1308,7 +1437,7 @@ std::vector<AXElement> AtspiAccessibility::children(const AXElement& element) {
     if (!obj) return {};
     auto engine = engine_;
     return engine
-        ->run<std::vector<AXElement>>(timeoutOf(element),
+        ->run<std::vector<AXElement>>(timeoutOf(element), appOf(element),
                                       [engine, obj]() -> std::optional<std::vector<AXElement>> {
                                           GError* error = nullptr;
                                           int n = atspi_accessible_get_child_count(obj, &error);
@@ -1328,7 +1457,7 @@ std::optional<AXElement> AtspiAccessibility::objectAt(const AXElement& element, 
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
     auto engine = engine_;
-    return engine->run<AXElement>(timeoutOf(element), [engine, obj, offset]() -> std::optional<AXElement> {
+    return engine->run<AXElement>(timeoutOf(element), appOf(element), [engine, obj, offset]() -> std::optional<AXElement> {
         Ref<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(obj));
         if (!hypertext) return std::nullopt;
         auto t = readText(obj);
@@ -1349,7 +1478,7 @@ std::optional<AXElement> AtspiAccessibility::parent(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
     auto engine = engine_;
-    return engine->run<AXElement>(timeoutOf(element), [engine, obj]() -> std::optional<AXElement> {
+    return engine->run<AXElement>(timeoutOf(element), appOf(element), [engine, obj]() -> std::optional<AXElement> {
         GError* error = nullptr;
         AtspiAccessible* p = atspi_accessible_get_parent(obj, &error);
         if (failed(error) || !p) return std::nullopt;
@@ -1366,7 +1495,7 @@ std::optional<AXElement> AtspiAccessibility::window(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
     auto engine = engine_;
-    return engine->run<AXElement>(timeoutOf(element), [engine, obj]() -> std::optional<AXElement> {
+    return engine->run<AXElement>(timeoutOf(element), appOf(element), [engine, obj]() -> std::optional<AXElement> {
         if (auto* kept = static_cast<AtspiAccessible*>(g_object_get_data(G_OBJECT(obj), kWindowKey))) {
             if (!hasState(kept, ATSPI_STATE_DEFUNCT))
                 return wrap(engine, static_cast<AtspiAccessible*>(g_object_ref(kept)));
@@ -1395,7 +1524,7 @@ std::optional<AXElement> AtspiAccessibility::focusedWindow(const AXElement& appl
     AtspiAccessible* obj = refOf(application);
     if (!obj) return std::nullopt;
     auto engine = engine_;
-    return engine->run<AXElement>(timeoutOf(application), [engine, obj]() -> std::optional<AXElement> {
+    return engine->run<AXElement>(timeoutOf(application), appOf(application), [engine, obj]() -> std::optional<AXElement> {
         GError* error = nullptr;
         int n = atspi_accessible_get_child_count(obj, &error);
         if (failed(error)) return std::nullopt;
@@ -1421,7 +1550,7 @@ std::optional<AXElement> AtspiAccessibility::focusedElement(const AXElement& app
     AtspiAccessible* app = refOf(application);
     if (!app) return std::nullopt;
     auto engine = engine_;
-    return engine->run<AXElement>(timeoutOf(application), [engine, app]() -> std::optional<AXElement> {
+    return engine->run<AXElement>(timeoutOf(application), appOf(application), [engine, app]() -> std::optional<AXElement> {
         const auto pid = processOf(app);
         if (!pid) return std::nullopt;
         // The element the last focus event named, while it still holds the focus; one that takes
@@ -1465,7 +1594,7 @@ std::optional<std::uintptr_t> AtspiAccessibility::focusMark(std::int32_t pid) {
 std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<Range16>(timeoutOf(element), [obj]() -> std::optional<Range16> {
+    return engine_->run<Range16>(timeoutOf(element), appOf(element), [obj]() -> std::optional<Range16> {
         auto t = readText(obj);
         if (!t) return std::nullopt;
         GError* error = nullptr;
@@ -1503,7 +1632,7 @@ std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& elemen
 std::optional<std::size_t> AtspiAccessibility::caretOffset(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<std::size_t>(timeoutOf(element), [obj]() -> std::optional<std::size_t> {
+    return engine_->run<std::size_t>(timeoutOf(element), appOf(element), [obj]() -> std::optional<std::size_t> {
         auto t = readText(obj);
         if (!t) return std::nullopt;
         GError* error = nullptr;
@@ -1518,7 +1647,7 @@ bool AtspiAccessibility::setSelectedRange(const AXElement& element, Range16 rang
     AtspiAccessible* obj = refOf(element);
     if (!obj) return false;
     return engine_
-        ->run<bool>(timeoutOf(element),
+        ->run<bool>(timeoutOf(element), appOf(element),
                     [obj, range]() -> std::optional<bool> {
                         forgetBatchTexts();
                         auto t = readText(obj);
@@ -1552,7 +1681,7 @@ bool AtspiAccessibility::setSelectedRange(const AXElement& element, Range16 rang
 std::optional<std::size_t> AtspiAccessibility::numberOfCharacters(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<std::size_t>(timeoutOf(element), [obj]() -> std::optional<std::size_t> {
+    return engine_->run<std::size_t>(timeoutOf(element), appOf(element), [obj]() -> std::optional<std::size_t> {
         auto t = readText(obj);
         if (!t) return std::nullopt;
         return text::utf16Length(t->text);
@@ -1574,7 +1703,7 @@ std::optional<Size> AtspiAccessibility::size(const AXElement& element) {
 std::optional<Rect> AtspiAccessibility::frame(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<Rect>(timeoutOf(element), [obj] { return extentsOf(obj); });
+    return engine_->run<Rect>(timeoutOf(element), appOf(element), [obj] { return extentsOf(obj); });
 }
 
 namespace {
@@ -1608,7 +1737,7 @@ std::optional<Rect> cellBounds(AtspiAccessible* obj, const TextRead& t, Range16 
 std::optional<Rect> AtspiAccessibility::boundsForRange(const AXElement& element, Range16 range) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<Rect>(timeoutOf(element), [obj, range]() -> std::optional<Rect> {
+    return engine_->run<Rect>(timeoutOf(element), appOf(element), [obj, range]() -> std::optional<Rect> {
         auto t = readText(obj);
         if (!t) return std::nullopt;
         if (t->grid) return cellBounds(obj, *t, range);
@@ -1640,8 +1769,7 @@ std::optional<Rect> AtspiAccessibility::boundsForRange(const AXElement& element,
 std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(const AXElement& element, Range16 range) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<platform::AXAttributedText>(
-        timeoutOf(element), [obj, range]() -> std::optional<platform::AXAttributedText> {
+    return engine_->run<platform::AXAttributedText>(timeoutOf(element), appOf(element), [obj, range]() -> std::optional<platform::AXAttributedText> {
             auto role = roleOf(obj);
             if (role && isPasswordRole(*role)) return std::nullopt;
             auto t = readText(obj);
@@ -1734,7 +1862,7 @@ bool AtspiAccessibility::setValue(const AXElement& element, std::string_view val
     if (!obj) return false;
     std::string text(value);
     return engine_
-        ->run<bool>(timeoutOf(element),
+        ->run<bool>(timeoutOf(element), appOf(element),
                     [obj, text]() -> std::optional<bool> {
                         forgetBatchTexts();
                         // GTK 4 drops the application's undo history on a set: its writes paste.
@@ -1807,5 +1935,9 @@ void AtspiAccessibility::openAccessibilitySettings() {
     }
     platform::logLine("accessibility: no accessibility settings program is installed");
 }
+
+namespace testing {
+void setLibraryWaitFactor(int factor) { libraryWaitFactor = std::max(1, factor); }
+}  // namespace testing
 
 }  // namespace scrivlet::x11

@@ -54,4 +54,11 @@ private:
     std::shared_ptr<Engine> engine_;
 };
 
+namespace testing {
+// libatspi's own wait for an application set to `factor` times each call's time-out (1, the
+// default, restores it): a libatspi that waits two rounds of its time-out, which it does when its
+// millisecond clock reads the first round as exactly the time-out, made to do so every time.
+void setLibraryWaitFactor(int factor);
+}  // namespace testing
+
 }  // namespace scrivlet::x11

@@ -5,6 +5,8 @@
 
 #include "core/account/Account.h"
 #include "core/account/AccountCalls.h"
+#include "core/account/LoginGate.h"
+#include "core/account/ServiceAnswers.h"
 #include "core/foundation/Log.h"
 #include "core/text/Unicode.h"
 
@@ -117,6 +119,9 @@ std::string RegistrationError::errorDescription() const {
 std::string ensureRegistered() {
     if (const auto s = store()) {
         if (auto token = storedToken(*s)) return *token;
+        // No token where this computer was signed in: the keyring lost it, and the new install
+        // registered below is signed in nowhere.
+        if (LoginGate::isSignedIn()) noteTokenMissing();
     }
     auto& f = flight();
     std::promise<std::string> promise;

@@ -9,6 +9,7 @@
 
 #include "core/account/Account.h"
 #include "core/account/AccountProfile.h"
+#include "core/account/LoginGate.h"
 #include "core/foundation/Log.h"
 #include "core/prompts/PromptBlocks.h"
 #include "core/text/OutsideText.h"
@@ -22,6 +23,7 @@ std::atomic<ModelState> gModel{ModelState::unknown};
 std::atomic<bool> gEchoNoted{false};
 std::atomic<bool> gRegisterInline{false};
 std::atomic<bool> gAfresh{false};
+std::atomic<bool> gTokenMissing{false};  // noteTokenMissing
 
 constexpr std::string_view kUnknownToken = "unknown or missing install token";
 
@@ -159,6 +161,24 @@ std::string forgottenInstallMessage() {
     return lost + kSignInAgain;
 }
 
+bool signedInWithoutToken() {
+    const auto s = store();
+    return s && LoginGate::isSignedIn() && s->readInstallToken().state == platform::SecretState::none;
+}
+
+std::optional<std::string> tokenMissingNote() {
+    if (!gTokenMissing.load()) return std::nullopt;
+    if (const auto now = profile(); now && now->signedIn) return std::nullopt;  // signed in again since
+    return std::string(kTokenMissingHere);
+}
+
+void noteTokenMissing() {
+    if (gTokenMissing.exchange(true)) return;
+    Log::line("✗ the keyring on this computer holds no install token while this computer was signed in — "
+              "registering anew; the person signs in again");
+    platform::NotificationCenter::standard().post(kTokenMissing);
+}
+
 void noteServiceRefusal(const Http::Request& request, int status, std::string_view bodyStart) {
     if (status == kNotSavedStatus) {
         // The service's words, on one line of printable text: they reach the tray and a panel.
@@ -205,6 +225,7 @@ void resetServiceAnswers(bool registerInline) {
     }
     gModel = ModelState::unknown;
     gAfresh = false;
+    gTokenMissing = false;
     gEchoNoted = false;
     gRegisterInline = registerInline;
 }

@@ -61,6 +61,21 @@ std::string forgottenInstallMessage();
 // Posted on the standard notification center once a forgotten token was dropped.
 inline constexpr const char* kInstallForgotten = "io.harborkit.scrivlet.installForgotten";
 
+// This computer's keyring holds no install token while the person was signed in here: the keyring
+// lost it (removed, or a keyring of another session), not the service, which still knows the
+// install. Nothing can be sent for that sign-in any more; the person signs in again.
+inline constexpr const char* kTokenMissingHere =
+    "Lumeno’s sign-in is missing from this computer’s keyring. Sign in again to carry on.";
+// Whether the keyring answers that it holds no token (not that it is locked) while the person is
+// signed in as far as this computer knows.
+bool signedInWithoutToken();
+// Said once a registration found the token missing that way (noteTokenMissing): the sentence for
+// the sign-in window, until the person is signed in again.
+std::optional<std::string> tokenMissingNote();
+void noteTokenMissing();
+// Posted on the standard notification center when noteTokenMissing() first says so.
+inline constexpr const char* kTokenMissing = "io.harborkit.scrivlet.tokenMissing";
+
 // A change the service could not keep (a stand-in whose state file is on a full disk answers 507
 // with its reason): the sentence for the person is kNotSavedPrefix and the service's own words.
 inline constexpr const char* kNotSavedPrefix = "Lumeno\u2019s service: ";

@@ -8,6 +8,7 @@
 #include "platform/BoundedJson.h"
 
 #include "core/account/Account.h"
+#include "core/account/ServiceAnswers.h"
 #include "core/session/LineStream.h"
 #include "core/session/Sanitizer.h"
 #include "core/foundation/SerialExecutor.h"
@@ -295,7 +296,7 @@ ClaudeClient::Backend ClaudeClient::Backend::hostedByAccount() {
 
 void ClaudeClient::Backend::authorize(Http::Request& request) const {
     const auto value = token ? token() : std::nullopt;
-    if (!value || value->empty()) throw ClientError::notRegistered();
+    if (!value || value->empty()) throw ClientError::notRegistered(Account::signedInWithoutToken());
     request.headers.push_back({"Authorization", "Bearer " + *value});
 }
 

@@ -58,7 +58,11 @@ ClientError ClientError::transport(Http::TransportError error) {
     return e.described();
 }
 
-ClientError ClientError::notRegistered() { return ClientError(Kind::notRegistered).described(); }
+ClientError ClientError::notRegistered(bool tokenMissingHere) {
+    ClientError e(Kind::notRegistered);
+    e.tokenMissingHere_ = tokenMissingHere;
+    return e.described();
+}
 ClientError ClientError::serviceCapped() { return ClientError(Kind::serviceCapped).described(); }
 ClientError ClientError::emptyResponse() { return ClientError(Kind::emptyResponse).described(); }
 
@@ -87,7 +91,10 @@ std::string ClientError::errorDescription() const {
             // Nothing can reach it for the rest of the run: the person learns what brings it back.
             if (Account::serviceStopped()) return Account::kServiceStoppedMessage;
             return "Connection problem: couldn\u2019t reach Lumeno. Your text is unchanged.";
-        case Kind::notRegistered: return "Not set up yet. Check your connection and try again.";
+        case Kind::notRegistered:
+            // Nothing was sent: the service forgot nothing, and no connection is to blame.
+            if (tokenMissingHere_) return Account::kTokenMissingHere;
+            return "Not set up yet. Check your connection and try again.";
         case Kind::serviceCapped: return "Lumeno is over its monthly budget. Try again next month.";
         case Kind::emptyResponse: return "The model returned nothing.";
     }

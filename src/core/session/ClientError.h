@@ -24,7 +24,8 @@ public:
     static ClientError rateLimited(std::optional<double> retryAfter);
     static ClientError httpError(int status, std::string body);
     static ClientError transport(Http::TransportError error);
-    static ClientError notRegistered();
+    // `tokenMissingHere`: the keyring holds no token while the person was signed in here.
+    static ClientError notRegistered(bool tokenMissingHere = false);
     static ClientError serviceCapped();
     static ClientError emptyResponse();
 
@@ -33,6 +34,7 @@ public:
     const std::optional<std::string>& explanation() const { return explanation_; }
     std::optional<double> retryAfter() const { return retryAfter_; }
     int status() const { return status_; }
+    bool tokenMissingHere() const { return tokenMissingHere_; }
     const std::string& body() const { return body_; }
     const std::optional<Http::TransportError>& underlying() const { return underlying_; }
 
@@ -51,6 +53,7 @@ private:
     int status_ = 0;
     std::string body_;
     std::optional<Http::TransportError> underlying_;
+    bool tokenMissingHere_ = false;
     std::string description_;
 };
 

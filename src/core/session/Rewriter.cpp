@@ -626,8 +626,9 @@ bool Rewriter::isRetryable(const ClientError& error) {
     switch (error.kind()) {
         // A service that stopped for good answers no retry until Lumeno starts again.
         case ClientError::Kind::transport: return !Account::serviceStopped();
+        // Without its token a sign-in is over until the person signs in again.
+        case ClientError::Kind::notRegistered: return !error.tokenMissingHere();
         case ClientError::Kind::rateLimited:
-        case ClientError::Kind::notRegistered:
         case ClientError::Kind::emptyResponse: return true;
         case ClientError::Kind::httpError: return error.status() == 408 || error.status() == 429 || error.status() >= 500;
         case ClientError::Kind::refused:

@@ -178,6 +178,11 @@ void AppDelegate::watchMemoryAndAccount() {
         }
         d.showSignIn(why);
     })));
+    // A keyring that lost the token of a sign-in: the person signs in again, and hears that it was
+    // this computer's keyring, not the service.
+    observers_.push_back(parts_->observe(Account::kTokenMissing, weakly([](AppDelegate& d) {
+        if (const auto why = Account::tokenMissingNote()) d.showSignIn(*why);
+    })));
     // A change the service could not keep is said at once, and stays the menu's first line; the
     // same refusal again (a sync retried) raises no second panel.
     observers_.push_back(parts_->observe(Account::kServiceNotSaved, weakly([](AppDelegate& d) {
@@ -635,7 +640,7 @@ void AppDelegate::noticeSignedOut() {
     lastSignedIn_ = profile->signedIn;
     if (was && !lastSignedIn_) {
         Log::line("signed out — back to the sign-in window");
-        showSignIn();
+        showSignIn(Account::tokenMissingNote());
     }
 }
 

@@ -10,6 +10,8 @@
 #include "core/account/AccountProfile.h"
 #include "core/account/ServiceAnswers.h"
 #include "core/account/SignIn.h"
+#include "core/session/Rewriter.h"
+#include "core/account/LoginGate.h"
 #include "core/session/ClaudeClient.h"
 #include "core/session/ClientError.h"
 #include "platform/Defaults.h"
@@ -116,6 +118,56 @@ TEST_F(ForgottenInstall, AnyCallThatMeetsItReplacesTheTokenOnce) {
         EXPECT_TRUE(Account::refreshAccount());
         EXPECT_EQ(store->loadInstallToken(), now);
         EXPECT_EQ(forgotten.load(), 1);
+        store->removeInstallToken();
+    }
+}
+
+// A keyring that holds no install token while this computer was signed in lost the token itself:
+// the service still knows the install and forgot nothing. The person is told so, and signs in again;
+// an install that was never signed in is only not set up yet.
+TEST_F(ForgottenInstall, AKeyringWithoutTheTokenIsToldAsTheKeyrings) {
+    std::atomic<int> missing{0};
+    const auto missingObserver = platform::NotificationCenter::standard().observe(
+        Account::kTokenMissing, platform::Delivery::postingThread, [&](const platform::Notification&) { ++missing; });
+    for (const bool signedInBefore : {true, false}) {
+        SCOPED_TRACE(signedInBefore ? "signed in here" : "never signed in");
+        Account::testing::resetServiceAnswers(true);
+        Account::testing::resetProfile();
+        LoginGate::remember(false);
+        missing = 0;
+        forgotten = 0;
+        const std::string first = registered();
+        if (signedInBefore) {
+            ASSERT_TRUE(standIn->accounts().signIn(first, "ana@example.org"));
+            const auto in = Account::refreshAccount();
+            ASSERT_TRUE(in && in->signedIn);
+        }
+        store->removeInstallToken();
+        ASSERT_TRUE(standIn->knowsToken(first));
+
+        const auto error = rewriteFails();
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->errorDescription(), Account::kServiceForgotInstall);
+        EXPECT_EQ(error->errorDescription() == Account::kTokenMissingHere, signedInBefore) << error->errorDescription();
+        EXPECT_EQ(Rewriter::isRetryable(*error), !signedInBefore) << "a rewrite without the sign-in's token is not tried again";
+
+        // The launch registers a new install, signed in nowhere, and the sign-in window says why.
+        const std::string second = Account::ensureRegistered();
+        EXPECT_NE(second, first);
+        EXPECT_EQ(missing.load(), signedInBefore ? 1 : 0);
+        const auto now = Account::refreshAccount();
+        ASSERT_TRUE(now);
+        EXPECT_FALSE(now->signedIn);
+        EXPECT_EQ(Account::tokenMissingNote(),
+                  signedInBefore ? std::optional<std::string>(Account::kTokenMissingHere) : std::nullopt);
+        EXPECT_EQ(forgotten.load(), 0) << "the service forgot nothing";
+        EXPECT_EQ(store->loadInstallToken(), second);
+
+        // Signed in again, nothing is said any more.
+        ASSERT_TRUE(standIn->accounts().signIn(second, "ana@example.org"));
+        const auto again = Account::refreshAccount();
+        ASSERT_TRUE(again && again->signedIn);
+        EXPECT_FALSE(Account::tokenMissingNote());
         store->removeInstallToken();
     }
 }

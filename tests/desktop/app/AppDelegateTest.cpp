@@ -90,6 +90,7 @@ TEST_F(AppDelegateTest, LaunchRunsItsStepsInOrder) {
         "observe io.harborkit.scrivlet.accountChanged",            // 17
         "observe io.harborkit.scrivlet.modelStateChanged",         // the service's model
         "observe io.harborkit.scrivlet.installForgotten",          // the service forgot the token
+        "observe io.harborkit.scrivlet.tokenMissing",              // the keyring lost the token
         "observe io.harborkit.scrivlet.serviceNotSaved",           // the service kept no change
         "observe io.harborkit.scrivlet.settingsSaveChanged",       // nor did the disk
         "observe io.harborkit.scrivlet.signOutPendingChanged",     // nor did the service a sign-out

@@ -4,6 +4,8 @@ namespace scrivlet::live {
 
 inline constexpr const char* kEntryText = "Hello there";
 inline constexpr const char* kEntryPlaceholder = "Write a message";
+// The entry's text once the GTK app registered again with the accessibility bus ("--register-again").
+inline constexpr const char* kEntryRegisteredAgain = "Hello again from a new connection";
 inline constexpr const char* kMailText =
     "Thanks, I will send it tomorrow.\n"
     "\n"

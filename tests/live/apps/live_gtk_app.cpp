@@ -3,8 +3,16 @@
 // a window icon. With "--rich", a text view holding a bold word comes first and has the focus; it
 // takes pasted HTML as a rich editor does (its bold kept), which a plain GtkTextView does not.
 // With "--keys FILE", every key the entry or the mail view is handed is added to FILE as a line
-// "entry Escape" or "view ctrl+z", as it comes. Closes on SIGTERM like any GTK program.
+// "entry Escape" or "view ctrl+z", as it comes.
+// With "--register-again", SIGUSR1 starts the program afresh in the same process (the same pid),
+// which registers with the accessibility bus under a new name, as a browser turning its
+// accessibility off and on does; its entry then holds kEntryRegisteredAgain, which only the new
+// name can show. Closes on SIGTERM like any GTK program.
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -127,9 +135,23 @@ gboolean recordKey(GtkWidget*, GdkEventKey* event, gpointer field) {
     return FALSE;  // the field goes on to take it as it would
 }
 
+// The program's own image again, in this process: every connection it had closes with the old one.
+// (GTK's accessibility bridge cannot be stopped and started again inside one run: the objects keep
+// the paths the first bridge gave them, which the second does not know.)
+char** ownArguments = nullptr;
+gboolean registerAgain(gpointer) {
+    std::vector<char*> again;
+    for (char** a = ownArguments; *a; ++a)
+        again.push_back(std::strcmp(*a, "--register-again") == 0 ? const_cast<char*>("--registered-again") : *a);
+    again.push_back(nullptr);
+    execv("/proc/self/exe", again.data());
+    return G_SOURCE_CONTINUE;  // the image could not be started: the program goes on as it was
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    ownArguments = argv;
     gtk_init(&argc, &argv);
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Live GTK");
@@ -185,6 +207,11 @@ int main(int argc, char** argv) {
     if (keyRecord) {
         g_signal_connect(entry, "key-press-event", G_CALLBACK(recordKey), const_cast<char*>("entry"));
         g_signal_connect(view, "key-press-event", G_CALLBACK(recordKey), const_cast<char*>("view"));
+    }
+
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--register-again") == 0) g_unix_signal_add(SIGUSR1, registerAgain, nullptr);
+        if (std::strcmp(argv[i], "--registered-again") == 0) gtk_entry_set_text(GTK_ENTRY(entry), kEntryRegisteredAgain);
     }
 
     gtk_widget_show_all(window);
