@@ -121,11 +121,11 @@ std::optional<AXElement> pasteOverACopy(std::string_view rewrite, const Composer
     if (!detail::targetInFront(target, element) || !reselect(*copy, probe, at) || !selectionStillHolds(*copy, probe, false))
         return std::nullopt;
     std::optional<LandingBaseline> baseline;
-    if (auto before = readField(element, composer.readStrategy))
+    if (auto before = readField(element, composer.readStrategy()))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
     if (!detail::targetInFront(target, element)) return std::nullopt;
     detail::paste();
-    return awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline);
+    return awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy(), detail::pidOf(target), baseline);
 }
 
 }  // namespace
@@ -134,7 +134,7 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     WriteLock lock;
     const auto start = detail::now();
     const AXElement element = elementOf(composer);
-    WriteTransaction tx(target, element, composer.readStrategy);
+    WriteTransaction tx(target, element, composer.readStrategy());
     const std::string& full = composer.originalFullValue;
     if (!element) {
         Log::line("  ✗ the field has no element to write into — nothing written");
@@ -167,10 +167,10 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     // In a document's paragraph the selected words are written as the paragraph's are, by the
     // word edits that turn them into the rewrite: a paste over them moves the start of a marked
     // stretch that begins at the first of them past the new words.
-    if (composer.readStrategy == ReadStrategy::axValue && detail::isDocumentParagraph(element) && !stagedHTML() &&
+    if (composer.readStrategy() == ReadStrategy::axValue && detail::isDocumentParagraph(element) && !stagedHTML() &&
         rewrite.find('\n') == std::string_view::npos)
         if (const auto range = findDraft(composer);
-            range && normalised(readField(element, composer.readStrategy).value_or("")) == normalised(full)) {
+            range && normalised(readField(element, composer.readStrategy()).value_or("")) == normalised(full)) {
             auto wordEdits = edits(composer.draft, rewrite);
             for (auto& e : wordEdits) {
                 e.start += range->location;
@@ -181,7 +181,7 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
                     Log::line("  wrote the selection in " + std::to_string(wordEdits.size()) + " word edit(s)");
                     return done(Strategy::clipboard);
                 }
-                if (normalised(readField(element, composer.readStrategy).value_or("")) != normalised(full)) {
+                if (normalised(readField(element, composer.readStrategy()).value_or("")) != normalised(full)) {
                     Log::line("  ✗ the word edits went in partly — not pasting over the selection");
                     fail(WriteError::bothStrategiesFailed(full));
                 }
@@ -205,7 +205,7 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
             if (auto focused = platform::Accessibility::current()->focusedElement(app); focused && *focused) probe = *focused;
     // A selection read from a block of its field is proven by a copy: the field's own selected
     // text shows the block as an object.
-    const bool byCopy = composer.isTerminal || composer.readStrategy == ReadStrategy::descendantText;
+    const bool byCopy = composer.isTerminal() || composer.readStrategy() == ReadStrategy::descendantText;
     if (!selectionStillHolds(composer.draft, probe, byCopy)) {
         Log::line("  selection was lost before the paste — trying to re-establish it");
         if (!reselect(composer.draft, probe, composer.selectedRange) || !selectionStillHolds(composer.draft, probe, false)) {
@@ -215,12 +215,12 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
         }
     }
     std::optional<LandingBaseline> baseline;
-    if (auto before = readField(element, composer.readStrategy))
+    if (auto before = readField(element, composer.readStrategy()))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
     detail::requireInFront(target, element, &scope);
     detail::paste();
-    const auto landed = awaitPasteLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target),
+    const auto landed = awaitPasteLanded(element, verificationNeedle(rewrite), composer.readStrategy(), detail::pidOf(target),
                                          baseline, [&] { return pasteOverACopy(rewrite, composer, element, probe, target); });
     scope.restore(Seconds(0.4));
     if (!landed) {
@@ -265,7 +265,7 @@ std::optional<ReplyPart> replyPart(const Composer& composer, std::string_view fu
 }
 
 std::optional<std::string> readAsRead(const AXElement& element, const Composer& composer) {
-    if (composer.readStrategy == ReadStrategy::descendantText) return ComposerLocator::descendantText(element, kReadLimit);
+    if (composer.readStrategy() == ReadStrategy::descendantText) return ComposerLocator::descendantText(element, kReadLimit);
     return AX::string(element, "AXValue");
 }
 
@@ -531,7 +531,7 @@ Result replaceReplyTop(std::string_view rewrite, const Composer& composer, const
     WriteLock lock;
     const auto start = detail::now();
     const AXElement element = elementOf(composer);
-    WriteTransaction tx(target, element, composer.readStrategy);
+    WriteTransaction tx(target, element, composer.readStrategy());
     const std::string& full = composer.originalFullValue;
     if (!element || text::isBlank(rewrite) || text::isBlank(composer.draft)) {
         Log::line("  ✗ reply-top: nothing to write over or nothing to write — nothing written");
@@ -576,7 +576,7 @@ Result replaceReplyTop(std::string_view rewrite, const Composer& composer, const
     Log::line("  reply-top: selection verified as the draft by ⌘C (" + std::to_string(chars(*copied)) + " chars)");
     detail::keepNextBlockOut(*copied);
     std::optional<LandingBaseline> baseline;
-    if (auto before = readField(element, composer.readStrategy))
+    if (auto before = readField(element, composer.readStrategy()))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
     const Shown was = shown(composer, element);
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
@@ -584,7 +584,7 @@ Result replaceReplyTop(std::string_view rewrite, const Composer& composer, const
     const std::size_t mark = tx.mark();
     detail::paste();
     bool landed =
-        awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline).has_value();
+        awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy(), detail::pidOf(target), baseline).has_value();
     // Outside the user's part nothing may differ: the thread, the signature and the lines between.
     const auto now = detail::readAsRead(element, composer).value_or("");
     const auto middle = detail::middleOf(now, *around);

@@ -205,7 +205,7 @@ TEST_F(OwnSteps, ASelectionIsWrittenAndUndoneOverItselfAlone) {
         desktop.focus(reply);
         auto c = composer(reply, "see you then");
         c.originalFullValue = full;
-        c.isSelection = true;
+        c.become(FieldKind::valueSelection);
         c.selectedRange = words;
         c.preferClipboard = preferClipboard;
         markKeys();
