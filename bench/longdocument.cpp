@@ -72,7 +72,7 @@ void BM_SelectedSentenceInALongDocument(benchmark::State& state) {
     Composer c(std::make_shared<AXRef>(scene.desktop.handle(field)), "AXTextArea", std::nullopt);
     c.draft = sentence;
     c.originalFullValue = full;
-    c.isSelection = true;
+    c.become(FieldKind::valueSelection);
     c.selectedRange = words;
     c.preferClipboard = true;
     const WriteTarget target{101, "Text Editor"};

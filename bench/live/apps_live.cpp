@@ -238,7 +238,7 @@ private:
         const auto composer = surface_.locate(pid_, profile);
         if (!composer) return std::nullopt;
         Reading r{trimmed(composer->originalFullValue.empty() ? composer->draft : composer->originalFullValue), {}};
-        if (composer->readStrategy == ReadStrategy::descendantText) {
+        if (composer->readStrategy() == ReadStrategy::descendantText) {
             r.text = trimmed(composer->draft);
             if (auto ref = std::dynamic_pointer_cast<AXRef>(composer->ref()))
                 r.html = ComposerLocator::descendantBlocks(ref->element, 8000, true).html;

@@ -93,13 +93,28 @@ std::string selectionRange(const AXElement& element) {
 }
 
 std::string writeRoute(const Composer& c) {
-    if (c.isTUI) return "replaceTUILine";
-    if (c.isReplyFragment && c.preferClipboard)
-        return "select the top, read it back by Ctrl+C, paste over it (thread untouched; refuses rather than "
-               "replacing the whole body)";
-    if (c.isReplyFragment) return "splice into full value \u2192 replaceWholeField";
-    if (c.isSelection) return "replaceSelection (needs a live selection)";
-    return "replaceWholeField (Ctrl+A Ctrl+V)";
+    switch (c.kind()) {
+        case FieldKind::terminalLine: return "replaceTUILine";
+        case FieldKind::mailReply:
+            switch (c.replyRoad()) {
+                case ReplyRoad::overPart: return "replaceSelection over the user's part (thread untouched)";
+                case ReplyRoad::aroundThread:
+                case ReplyRoad::inBlocks:
+                    return "select the top, read it back by Ctrl+C, paste over it (thread untouched; refuses rather "
+                           "than replacing the whole body)";
+                case ReplyRoad::spliced: return "splice into full value \u2192 replaceWholeField";
+            }
+            break;
+        case FieldKind::terminalSelection: return "replaceTerminalSelection";
+        case FieldKind::valueSelection:
+        case FieldKind::documentSelection:
+        case FieldKind::blockSelection: return "replaceSelection (needs a live selection)";
+        case FieldKind::value:
+        case FieldKind::documentParagraph:
+        case FieldKind::blockField: return "replaceWholeField (Ctrl+A Ctrl+V)";
+        case FieldKind::refused: return "none: refused";
+    }
+    return "unknown";
 }
 
 // Scalars a draft should not hold unseen: format characters, symbols (emoji), private use, the
@@ -142,7 +157,7 @@ void printComposer(const Composer& c, const AXElement& element, std::int32_t pid
     std::snprintf(head, sizeof head, "  (%.0fms)", millis);
     printLine(tools::rule());
     printLine("COMPOSER role=" + tools::shown(c.role()) + "  desc=" + tools::shown(c.placeholder().value_or("-")) + head);
-    printLine("READ STRATEGY   " + std::string(name(c.readStrategy)));
+    printLine("READ STRATEGY   " + std::string(name(c.readStrategy())));
 
     const std::string value = AX::string(element, platform::AXAttribute::value).value_or("");
     printLine("AXVALUE         " + tools::charCount(value) + " chars" +
@@ -157,7 +172,7 @@ void printComposer(const Composer& c, const AXElement& element, std::int32_t pid
 
     printLine("FULL VALUE      " + tools::charCount(c.originalFullValue) + " chars" +
               (c.originalFullValue.empty() ? "  \u2190 a splice into this can never find the draft" : ""));
-    if (c.isReplyFragment) {
+    if (c.isReplyFragment()) {
         printLine("QUOTE SPLIT     yes \u2014 draft is the " + tools::charCount(c.draft) + " chars above the quote, of " +
                   tools::charCount(c.originalFullValue) + " in the field");
     } else if (auto split = QuotedReply::split(c.originalFullValue)) {
@@ -166,8 +181,8 @@ void printComposer(const Composer& c, const AXElement& element, std::int32_t pid
     } else {
         printLine("QUOTE SPLIT     no boundary in the field \u2014 treated as one message");
     }
-    printLine("REPLY FRAGMENT  " + std::string(tools::yesNo(c.isReplyFragment)) + "   IS SELECTION  " +
-              std::string(tools::yesNo(c.isSelection)));
+    printLine("REPLY FRAGMENT  " + std::string(tools::yesNo(c.isReplyFragment())) + "   IS SELECTION  " +
+              std::string(tools::yesNo(c.isSelection())));
     printLine("WOULD WRITE VIA " + writeRoute(c));
     printLine("PREFER CLIPBOARD " + std::string(tools::yesNo(c.preferClipboard)));
     printLine("EMPTY           " + std::string(tools::yesNo(c.isEmpty)));

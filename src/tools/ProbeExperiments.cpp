@@ -152,7 +152,7 @@ bool writeCycle(const platform::RunningApp& app, const Composer& composer) {
     const WriteTarget target = writeTarget(app);
     // The restore is judged against what the field held, never against the draft: a draft that
     // misread the field would make a wrong restore look right.
-    const std::string before = TextWriter::readField(elementOf(composer), composer.readStrategy).value_or("");
+    const std::string before = TextWriter::readField(elementOf(composer), composer.readStrategy()).value_or("");
     auto attempt = attemptWrite(marker, composer, target);
     if (!attempt.result) {
         printLine("WRITE  \u2717 " + tools::shown(attempt.error));
@@ -166,7 +166,7 @@ bool writeCycle(const platform::RunningApp& app, const Composer& composer) {
     TextWriter::revert(attempt.result->before, composer, target);
     pause(0.7);
 
-    const std::string read = TextWriter::readField(elementOf(composer), composer.readStrategy).value_or("");
+    const std::string read = TextWriter::readField(elementOf(composer), composer.readStrategy()).value_or("");
     // Holding the draft is not enough: a revert that pasted beside the marker, or a draft that the
     // marker itself contains, still shows the marker.
     const bool restored = (text::contains(read, before) || text::trim(read) == text::trim(before)) &&

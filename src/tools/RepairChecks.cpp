@@ -37,9 +37,7 @@ namespace {
 Composer replyFragmentComposer() {
     Composer composer(std::make_shared<AXRef>(AX::application(0)), "AXWebArea", std::nullopt);
     composer.draft = std::string(cases::kReplyFragment);
-    composer.readStrategy = ReadStrategy::descendantText;
-    composer.preferClipboard = true;
-    composer.isReplyFragment = true;
+    composer.become(FieldKind::mailReply, ReplyRoad::inBlocks);
     composer.quotedThread = cases::kFragmentThread;
     composer.originalFullValue = std::string(cases::kReplyFragment) + "\n" + cases::kFragmentThread;
     return composer;

@@ -62,8 +62,8 @@ void terminalInputBox(const tools::Check& check) {
 
     const auto composer = terminalBoxComposer();
     check("a TUI composer is neither a selection nor a whole field",
-          composer && composer->isTUI && !composer->isSelection && !composer->pasteOnly, "");
-    check("and it is marked as a terminal, so nothing sends Ctrl+A", composer && composer->isTerminal, "");
+          composer && composer->isTUI() && !composer->isSelection() && !composer->pasteOnly(), "");
+    check("and it is marked as a terminal, so nothing sends Ctrl+A", composer && composer->isTerminal(), "");
 }
 
 void commentaryReferencesAndInstall(const tools::Check& check) {

@@ -151,7 +151,7 @@ protected:
     // has laid out the whole page (a read of a page still loading is a read of less).
     std::optional<Composer> locate(const Field& field) {
         return locateUntil([&](const Composer& c) {
-            return c.readStrategy == ReadStrategy::descendantText && c.draft == field.draft;
+            return c.readStrategy() == ReadStrategy::descendantText && c.draft == field.draft;
         });
     }
     // The field the session locates, read again until the reading is the one wanted: three minutes
@@ -481,7 +481,7 @@ TEST_P(LiveRichWeb, ASelectionInsideOneParagraphIsRewrittenAloneAndUndoneExactly
                 return element && clickCentre(*element);
             },
             60));
-        ASSERT_TRUE(locateUntil([](const Composer& c) { return c.readStrategy == ReadStrategy::descendantText; }));
+        ASSERT_TRUE(locateUntil([](const Composer& c) { return c.readStrategy() == ReadStrategy::descendantText; }));
         const std::string before = pageHtml();
         ASSERT_NE(before, "");
         auto userClipboard = xclipIn("UTF8_STRING", kUsersClipboard);
@@ -491,7 +491,7 @@ TEST_P(LiveRichWeb, ASelectionInsideOneParagraphIsRewrittenAloneAndUndoneExactly
             ASSERT_TRUE(waitUntil([&] { return xclipOut("UTF8_STRING", "primary") == t.selected; }, 10))
                 << xclipOut("UTF8_STRING", "primary").value_or("<none>");
         const auto composer = locateUntil([&](const Composer& c) {
-            return t.rewrite.empty() ? c.refusal.has_value() : c.isSelection && c.draft == t.selected;
+            return t.rewrite.empty() ? c.refusal.has_value() : c.isSelection() && c.draft == t.selected;
         });
         ASSERT_TRUE(composer);
         std::string outcome;
@@ -615,7 +615,7 @@ TEST_F(LiveRichMail, ANewMessageBodyIsRewrittenWithBoldKeptAndUndoneExactlyLeavi
             const AppIdentity identity = surface.identity(mail->pid());
             profile = AppProfiles::resolve(identity.bundleID, identity.windowTitle, identity.pid);
             composer = surface.locate(mail->pid(), profile);
-            return composer && composer->readStrategy == ReadStrategy::descendantText;
+            return composer && composer->readStrategy() == ReadStrategy::descendantText;
         },
         30));
     EXPECT_EQ(composer->draft, "can we move the weekly sync to thursday afternoon instead\nsee you then");
@@ -682,7 +682,7 @@ TEST_F(LiveRichMail, AReplyIsRewrittenAboveItsQuoteWhichStaysAsItWas) {
         },
         30))
         << (composer ? composer->draft : "no field");
-    EXPECT_TRUE(composer->isReplyFragment);
+    EXPECT_TRUE(composer->isReplyFragment());
     ASSERT_TRUE(composer->originalHTML);
     EXPECT_EQ(composer->originalHTML->find("review"), std::string::npos) << *composer->originalHTML;
     EXPECT_EQ(composer->formattedDraft.value_or(mine).find("review"), std::string::npos);

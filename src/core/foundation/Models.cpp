@@ -33,33 +33,78 @@ std::string_view fieldKindName(FieldKind kind) {
     return "unknown";
 }
 
-void Composer::become(FieldKind k) {
-    kind = k;
+void Composer::become(FieldKind k, ReplyRoad road) {
+    kind_ = k;
+    replyRoad_ = road;
     switch (k) {
         case FieldKind::value:
-        case FieldKind::documentParagraph: break;
-        case FieldKind::valueSelection: isSelection = true; break;
-        case FieldKind::documentSelection:
-            isSelection = true;
-            pasteOnly = true;
-            break;
-        case FieldKind::blockSelection:
-            isSelection = true;
-            [[fallthrough]];
+        case FieldKind::valueSelection:
+        case FieldKind::documentParagraph:
+        case FieldKind::documentSelection: break;
         case FieldKind::blockField:
-            readStrategy = ReadStrategy::descendantText;
-            preferClipboard = true;
-            break;
-        case FieldKind::mailReply: isReplyFragment = true; break;
+        case FieldKind::blockSelection:
         case FieldKind::terminalSelection:
-            isSelection = true;
-            [[fallthrough]];
-        case FieldKind::terminalLine:
-            isTerminal = true;
-            preferClipboard = true;
+        case FieldKind::terminalLine: preferClipboard = true; break;
+        case FieldKind::mailReply:
+            // The road through the clipboard is the reply's only one that uses it; a spliced
+            // reply sets the field's value.
+            if (road == ReplyRoad::aroundThread || road == ReplyRoad::inBlocks) preferClipboard = true;
+            if (road == ReplyRoad::spliced) preferClipboard = false;
             break;
         case FieldKind::refused: unreadable = true; break;
     }
+}
+
+ReadStrategy Composer::readStrategy() const {
+    switch (kind_) {
+        case FieldKind::blockField:
+        case FieldKind::blockSelection: return ReadStrategy::descendantText;
+        case FieldKind::mailReply: return replyRoad_ == ReplyRoad::inBlocks ? ReadStrategy::descendantText : ReadStrategy::axValue;
+        case FieldKind::value:
+        case FieldKind::valueSelection:
+        case FieldKind::documentParagraph:
+        case FieldKind::documentSelection:
+        case FieldKind::terminalSelection:
+        case FieldKind::terminalLine:
+        case FieldKind::refused: return ReadStrategy::axValue;
+    }
+    return ReadStrategy::axValue;
+}
+
+bool Composer::isSelection() const {
+    switch (kind_) {
+        case FieldKind::valueSelection:
+        case FieldKind::documentSelection:
+        case FieldKind::blockSelection:
+        case FieldKind::terminalSelection: return true;
+        case FieldKind::value:
+        case FieldKind::documentParagraph:
+        case FieldKind::blockField:
+        case FieldKind::mailReply:
+        case FieldKind::terminalLine:
+        case FieldKind::refused: return false;
+    }
+    return false;
+}
+
+bool Composer::pasteOnly() const {
+    return kind_ == FieldKind::documentSelection || (kind_ == FieldKind::mailReply && replyRoad_ == ReplyRoad::overPart);
+}
+
+bool Composer::isTerminal() const {
+    switch (kind_) {
+        case FieldKind::terminalSelection:
+        case FieldKind::terminalLine: return true;
+        case FieldKind::value:
+        case FieldKind::valueSelection:
+        case FieldKind::documentParagraph:
+        case FieldKind::documentSelection:
+        case FieldKind::blockField:
+        case FieldKind::blockSelection:
+        case FieldKind::mailReply:
+        case FieldKind::refused: return false;
+    }
+    return false;
 }
 
 std::string WriteFailure::errorDescription() const {

@@ -42,9 +42,10 @@ struct TextLink {
     bool operator==(const TextLink&) const = default;
 };
 
-// What the reader took a field for, once: a closed set, each kind written, checked and undone its
-// own way. The composer's flags a kind implies are set with it (`Composer::become`), so no road
-// decodes a kind from flags of its own.
+// What the reader took a field for, once: a closed set, each kind read, written, checked and
+// undone its own way. What a kind implies (a selection, a terminal's text, text read from the
+// field's blocks) is asked of the composer and answered from the kind, never kept beside it, so
+// no road can see a shape the reader never made.
 enum class FieldKind {
     value,              // a field's whole value: a text field or view, a page's field of words
     valueSelection,     // words selected inside such a value
@@ -54,8 +55,15 @@ enum class FieldKind {
     blockSelection,     // words selected inside one block of such a field
     mailReply,          // the user's own part of a mail, beside its quoted thread or its signature
     terminalSelection,  // a terminal's selected text
-    terminalLine,       // a shell's typed line, or a terminal program's input box
+    terminalLine,       // the input box of a full-screen program running inside a terminal, its typed line
     refused,            // read but never written: the composer's `refusal` (when set) says why
+};
+// How the user's part of a mail reply is written and undone: the reply kind's own data.
+enum class ReplyRoad {
+    overPart,      // selected where it stands in the field's text and pasted over, the rest never written
+    aroundThread,  // selected between the thread and the signature through the clipboard, the value read
+    inBlocks,      // the same, the field read from its blocks, which go back as they were
+    spliced,       // the field's value set whole, the part replaced and the thread as it was read
 };
 // The kind as the log names it.
 std::string_view fieldKindName(FieldKind kind);
@@ -78,6 +86,8 @@ private:
     std::shared_ptr<ElementRef> ref_;
     std::string role_;
     std::optional<std::string> placeholder_;
+    FieldKind kind_ = FieldKind::value;
+    ReplyRoad replyRoad_ = ReplyRoad::spliced;
 
 public:
     // 4. The draft, trimmed of whitespace and line breaks, was empty when the field was described.
@@ -85,30 +95,16 @@ public:
     // 5. The text to rewrite: the selection, the user's own part of a reply, the terminal input
     //    line, or the whole field.
     std::string draft;
-    // 6. Whether the draft came from the element's value or from its descendants.
-    ReadStrategy readStrategy = ReadStrategy::axValue;
     // 7. Read and write this field through the clipboard rather than through accessibility values.
     bool preferClipboard = false;
-    // 8. The draft is the selected text only.
-    bool isSelection = false;
-    // 9. The draft is the user's own part of an email, split off from a quoted thread or from a
-    //    signature below it.
-    bool isReplyFragment = false;
     // 10. The quoted thread below a reply fragment; empty otherwise.
     std::string quotedThread;
     // 11. The selection or draft range in the field, in UTF-16 code units; absent when unknown.
     std::optional<Range16> selectedRange;
-    // 12. The draft is written back by replacing its selection (select and paste) rather than the
-    //     whole field.
-    bool pasteOnly = false;
     // 13. The name of the person whose message is being answered, when the quoted thread shows it.
     std::optional<std::string> correspondent;
     // 14. The field belongs to a block editor (from the app profile).
     bool blockEditor = false;
-    // 15. The field belongs to a terminal application.
-    bool isTerminal = false;
-    // 16. The draft is the input line of a full-screen program running inside a terminal.
-    bool isTUI = false;
     // 17. The field takes rich text, so the write-back may carry formatting.
     bool wantsRichText = false;
     // 18. Line breaks in the rewrite are written as soft line breaks (chat fields).
@@ -148,13 +144,30 @@ public:
         bool operator==(const FocusMark&) const = default;
     };
     std::optional<FocusMark> focusAtRead;
-    // What the reader took the field for. Set through `become`.
-    FieldKind kind = FieldKind::value;
-    // Takes the kind, with the flags it implies: a selection of any kind is `isSelection`; a
-    // document's selection is written over the selection alone (`pasteOnly`); a block field's or a
-    // block's selection is read from its descendants and written through the clipboard; a mail's
-    // part is a reply fragment; a terminal's text is the terminal's; a refused field is unreadable.
-    void become(FieldKind k);
+    // What the reader took the field for, and a mail reply's road. Set through `become` alone.
+    FieldKind kind() const { return kind_; }
+    ReplyRoad replyRoad() const { return replyRoad_; }
+    // Takes the kind, with its data: a block field's, a block's and a terminal's text are written
+    // through the clipboard, and so is a reply's part read between its thread and signature; a
+    // refused field is unreadable. A reply's road is given with it (`spliced` when the reader has
+    // not yet seen where the part stands).
+    void become(FieldKind k, ReplyRoad road = ReplyRoad::spliced);
+
+    // What the kind implies, asked of it.
+    // Whether the draft came from the element's value or from its descendants.
+    ReadStrategy readStrategy() const;
+    // The draft is the selected text only.
+    bool isSelection() const;
+    // The draft is the user's own part of an email, split off from a quoted thread or from a
+    // signature below it.
+    bool isReplyFragment() const { return kind_ == FieldKind::mailReply; }
+    // The draft is written back over its own stretch alone (select and paste, or word edits)
+    // rather than the whole field.
+    bool pasteOnly() const;
+    // The field belongs to a terminal application.
+    bool isTerminal() const;
+    // The draft is the input line of a full-screen program running inside a terminal.
+    bool isTUI() const { return kind_ == FieldKind::terminalLine; }
 
     // The addressee named by the placeholder: the rest of the placeholder after the first of
     // "Message to ", "Message ", "Reply to ", "To: " that it starts with (case-sensitive, not

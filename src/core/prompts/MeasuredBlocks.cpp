@@ -26,7 +26,7 @@ std::optional<std::string> pictureContentBlock(const RewriteContext& c) {
     if (!isGenerator(c)) return std::nullopt;
     if (!c.composer.mentions.empty()) return std::nullopt;
     if (pictureReference().search(c.composer.draft)) return std::nullopt;
-    if (c.composer.isSelection) return std::nullopt;
+    if (c.composer.isSelection()) return std::nullopt;
     std::string d = description(c.composer.draft);
     if (d.empty()) return std::nullopt;
 
@@ -61,7 +61,7 @@ std::optional<std::string> pictureContentBlock(const RewriteContext& c) {
 }
 
 std::optional<std::string> alreadyBriefBlock(const RewriteContext& c) {
-    if (c.composer.isSelection || c.instruction) return std::nullopt;
+    if (c.composer.isSelection() || c.instruction) return std::nullopt;
     std::string t = trimmedDraft(c);
     switch (c.mode) {
         case RewriteMode::document: {
@@ -106,7 +106,7 @@ std::optional<std::string> alreadyBriefBlock(const RewriteContext& c) {
 }
 
 std::optional<std::string> formalGreetingBlock(const RewriteContext& c) {
-    if (c.mode != RewriteMode::email || c.formality != Formality::formal || c.composer.isSelection ||
+    if (c.mode != RewriteMode::email || c.formality != Formality::formal || c.composer.isSelection() ||
         !c.conversation.empty() || c.composer.correspondent || OutputGuard::greeting(c.composer.draft))
         return std::nullopt;
     return "<formal_greeting>\nUnless the draft itself addresses someone by name, this email opens with exactly "
@@ -116,7 +116,7 @@ std::optional<std::string> formalGreetingBlock(const RewriteContext& c) {
 }
 
 std::optional<std::string> chatShapeBlock(const RewriteContext& c) {
-    if (c.mode != RewriteMode::chat || c.composer.isSelection) return std::nullopt;
+    if (c.mode != RewriteMode::chat || c.composer.isSelection()) return std::nullopt;
     const std::string& draft = c.composer.draft;
     std::vector<std::string> lines;
 

@@ -37,7 +37,7 @@ std::string situation(const RewriteContext& c) {
     if (auto hint = c.composer.recipientHint()) lines += "\nWriting to: " + *hint;
     if (c.mode == RewriteMode::email) {
         if (auto name = replyToName(c)) lines += "\nReplying to: " + *name;
-        if (!c.composer.isSelection && c.signerFirstName) {
+        if (!c.composer.isSelection() && c.signerFirstName) {
             auto signedWith = signedName(c.composer.draft);
             bool signedByOther = signedWith && !text::equalsIgnoringCase(*signedWith, *c.signerFirstName);
             if (!signedByOther) lines += "\nSigner's first name: " + *c.signerFirstName;
@@ -316,7 +316,7 @@ std::string closingInstructions(const RewriteContext& c) {
     }
 
     // 2. Mode-specific additions.
-    if (c.mode == RewriteMode::email && !composer.isSelection && !onlyGreeting) {
+    if (c.mode == RewriteMode::email && !composer.isSelection() && !onlyGreeting) {
         std::optional<std::string> known = replyToName(c);
         if (!known) known = composer.recipientHint();
         std::string gp = known ? "names " + *known + ", unless the draft already greets someone, in which case keep its greeting"
@@ -426,13 +426,13 @@ std::string userMessage(const RewriteContext& c) {
             "of their own. Every fact, figure, name, hedge and ask stays, in the writer's register and voice. A short "
             "message that already reads well is still left as it is.\n</depth>");
 
-    if (c.mode != RewriteMode::aiPrompt && c.formality != Formality::casual && !composer.isSelection &&
+    if (c.mode != RewriteMode::aiPrompt && c.formality != Formality::casual && !composer.isSelection() &&
         hasCasedLetter(composer.draft))
         sections.push_back(casingSection(c));
 
     sections.push_back(languageSection(c));
 
-    if (composer.isSelection && text::trim(composer.draft) != text::trim(composer.originalFullValue))
+    if (composer.isSelection() && text::trim(composer.draft) != text::trim(composer.originalFullValue))
         sections.push_back(
             "<fragment>\nThis is a FRAGMENT the user selected from the middle of a longer text, not a whole\nmessage. "
             "Rewrite it as a fragment that drops back into its surroundings with no\nseams: do not add a capital "

@@ -144,7 +144,7 @@ std::string withDetails(const PassInput& in, std::string text) {
         .surface = surface,
         .target = context.profile.target,
         .language = context.language,
-        .isSelection = in.composer->isSelection,
+        .isSelection = in.composer->isSelection(),
         .signer = context.signerFirstName,
         .rules = in.rules,
         .asked = in.retriedAfterCommentary ? std::nullopt : in.instruction,
@@ -179,7 +179,7 @@ std::string repairedText(const PassInput& in, std::vector<std::string>& notes) {
     // line break): the model drops them, the field had them. A terminal's text is the exception,
     // selected or typed: a line break pasted at a prompt runs the line, and one put back on the
     // clipboard runs it wherever the rewrite is pasted next.
-    if (!composer.isTerminal) text = OutputGuard::restoringEdges(draft, text);
+    if (!composer.isTerminal()) text = OutputGuard::restoringEdges(draft, text);
     // The writer greeting themselves.
     text = OutputGuard::strippingSelfGreeting(text, in.context->signerFirstName, draft);
     text = withoutAddedEmoji(shelved, std::move(text));

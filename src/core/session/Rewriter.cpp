@@ -477,14 +477,14 @@ void Rewriter::begin(const AppIdentity& app, AppProfile profile, Composer compos
     retriedWithoutThread_ = false;
     FieldLog::noteSuccess(fieldLogName(profile, app), app.bundleID);
     std::vector<std::string> conversation;
-    if (!composer.isTerminal) conversation = surface_->conversation(composer, 2500, profile.mode == RewriteMode::email);
+    if (!composer.isTerminal()) conversation = surface_->conversation(composer, 2500, profile.mode == RewriteMode::email);
     if (!composer.quotedThread.empty()) {
         conversation.insert(conversation.begin(), std::string(text::graphemePrefix(composer.quotedThread, 2500)));
         Log::line("  reply context: " + std::to_string(text::graphemeCount(conversation.front())) + " chars of quoted thread");
     }
     std::string line = "  composer role=" + composer.role() + " draft=" + std::to_string(text::graphemeCount(composer.draft)) + " chars";
-    if (composer.isSelection) line += " SELECTION of " + std::to_string(text::graphemeCount(composer.originalFullValue));
-    if (composer.isTerminal) line += " TERMINAL";
+    if (composer.isSelection()) line += " SELECTION of " + std::to_string(text::graphemeCount(composer.originalFullValue));
+    if (composer.isTerminal()) line += " TERMINAL";
     Log::line(line);
     Log::line("  context " + std::to_string(conversation.size()) + " blocks in " +
               std::to_string(static_cast<long long>(std::llround(msSince(start)))) + "ms");
@@ -765,7 +765,7 @@ void Rewriter::showWorking(const RunState& run, Formality formality) {
 Composer Rewriter::withPasteboardLinks(const Composer& composer) {
     Composer writerComposer = composer;
     if (!std::getenv("SCRIVLET_SCAN_LINKS") || !composer.links.empty() || !composer.softLineBreaks ||
-        !composer.wantsRichText || text::graphemeCount(composer.draft) < 12 || composer.isSelection)
+        !composer.wantsRichText || text::graphemeCount(composer.draft) < 12 || composer.isSelection())
         return writerComposer;
     Log::line("  no links in the tree — asking the pasteboard");
     auto links = surface_->linksOnPasteboard();
@@ -797,7 +797,7 @@ void Rewriter::attachScreenshot(RunState& run) {
         Log::line("  no screenshot: Read attachments is off");
         return;
     }
-    if (s.composer.isTerminal) {
+    if (s.composer.isTerminal()) {
         // The permission is not what stands in the way here, so nothing asks for it.
         Log::line("  no screenshot: terminal");
         return;
@@ -876,7 +876,7 @@ bool Rewriter::RunTask::putBackFirst() const {
         WritingScope writing(*shared);
         return surface->revert(*run->revertFirst, s.composer, WriteTarget{s.pid, s.appName});
     }();
-    const auto message = undoFailed(how, s.appName, s.composer.isTerminal || s.composer.isTUI);
+    const auto message = undoFailed(how, s.appName, s.composer.isTerminal() || s.composer.isTUI());
     if (!message) return true;
     Log::line("  ✗ the field could not be put back — not rerunning");
     post([token = run->token, message = *message](Rewriter& self) {
@@ -1255,13 +1255,23 @@ void Rewriter::setKeyInterest(KeyInterest interest) {
 bool Rewriter::holdsRewrite(const Snapshot& s, const std::string& current) const {
     if (!s.lastWritten) return false;
     const Composer& c = *s.composer;
-    if (c.isTUI) return TextWriter::squeezed(current) == TextWriter::squeezed(*s.lastWritten);
-    if (c.isSelection || c.pasteOnly || c.isReplyFragment) {
-        // The field holds more than the rewritten stretch: compare with the whole text the
-        // rewrite made of it. A draft that cannot be placed counts as moved on.
-        auto whole = TextWriter::splice(*s.lastWritten, c.draft, c.originalFullValue, c.selectedRange);
-        if (!whole) return false;
-        return TextWriter::normalised(text::trim(*whole)) == TextWriter::normalised(text::trim(current));
+    switch (c.kind()) {
+        case FieldKind::terminalLine: return TextWriter::squeezed(current) == TextWriter::squeezed(*s.lastWritten);
+        case FieldKind::valueSelection:
+        case FieldKind::documentSelection:
+        case FieldKind::blockSelection:
+        case FieldKind::terminalSelection:
+        case FieldKind::mailReply: {
+            // The field holds more than the rewritten stretch: compare with the whole text the
+            // rewrite made of it. A draft that cannot be placed counts as moved on.
+            auto whole = TextWriter::splice(*s.lastWritten, c.draft, c.originalFullValue, c.selectedRange);
+            if (!whole) return false;
+            return TextWriter::normalised(text::trim(*whole)) == TextWriter::normalised(text::trim(current));
+        }
+        case FieldKind::value:
+        case FieldKind::documentParagraph:
+        case FieldKind::blockField:
+        case FieldKind::refused: break;
     }
     const std::string field = trimmedCopy(current);
     if (field == trimmedCopy(*s.lastWritten)) return true;
@@ -1276,7 +1286,7 @@ bool Rewriter::holdsRewrite(const Snapshot& s, const std::string& current) const
 }
 
 bool Rewriter::holdsDraftOrRewrite(const Snapshot& s, const std::string& current) const {
-    const bool draft = s.composer && s.composer->isTUI
+    const bool draft = s.composer && s.composer->isTUI()
                            ? TextWriter::squeezed(current) == TextWriter::squeezed(s.originalFullValue)
                            : trimmedCopy(current) == trimmedCopy(s.originalFullValue);
     return draft || holdsRewrite(s, current);
@@ -1718,7 +1728,7 @@ void Rewriter::undoOnMain(bool putBack) {
                 }
             }
             const auto how = surface->revert(original, composer, target);
-            if (auto message = undoFailed(how, target.appName, composer.isTerminal || composer.isTUI)) {
+            if (auto message = undoFailed(how, target.appName, composer.isTerminal() || composer.isTUI())) {
                 Log::line("  ✗ the undo did not put the field back — telling the user");
                 if (auto self = weak.lock()) self->fail(*message);
                 return;

@@ -151,11 +151,11 @@ PanelAnchor anchor(const Composer& composer) {
     }
     // A page-tall field without a caret: the panel keeps by its top-left edge, where a panel
     // placed by the whole field would land at the foot of the screen.
-    if (!a.caret && a.field && a.field->height > kMaxOutline && !composer.isTerminal) {
+    if (!a.caret && a.field && a.field->height > kMaxOutline && !composer.isTerminal()) {
         Log::line(formatted("  field is %.0fpt tall and its caret unknown — anchoring to its top-left edge", a.field->height));
         a.field = Rect{a.field->x, a.field->maxY() - kTerminalBand, std::min(a.field->width, kEdgeWidth), kTerminalBand};
     }
-    if (composer.isTerminal && a.field) {
+    if (composer.isTerminal() && a.field) {
         Log::line(formatted("  terminal: anchoring to the bottom %.0fpt of the window, not its full %.0fpt", kTerminalBand,
                             a.field->height));
         a.field->height = kTerminalBand;  // same bottom edge (the origin is at the bottom)
@@ -175,7 +175,7 @@ std::optional<Rect> textRect(std::string_view rewrite, const Composer& composer,
     const std::size_t rewriteLength = text::utf16Length(rewrite);
 
     std::size_t start = 0;
-    if (composer.isSelection && composer.selectedRange) {
+    if (composer.isSelection() && composer.selectedRange) {
         start = composer.selectedRange->location;
     } else if (!value.empty()) {
         if (auto found = openingOffset(rewrite, value)) {

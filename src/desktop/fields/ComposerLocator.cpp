@@ -204,7 +204,6 @@ void refuse(Composer& c) {
     c.originalHTML.reset();
     c.style.reset();
     c.selectedRange.reset();
-    c.isReplyFragment = false;
     c.become(FieldKind::refused);
 }
 
@@ -252,7 +251,7 @@ ReplySplit splitMailReply(Composer& c, bool fromChildren, bool forceClipboard) {
         c.draft = split->mine;
         c.quotedThread = split->quoted;
         c.correspondent = split->correspondent;
-        c.become(FieldKind::mailReply);
+        c.become(FieldKind::mailReply, fromChildren ? ReplyRoad::inBlocks : ReplyRoad::spliced);
         Log::line("  mail reply: " + std::to_string(chars(split->mine)) + " chars written, " +
                   std::to_string(chars(split->quoted)) + " chars of quoted thread below");
     }
@@ -679,6 +678,7 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     // The whole field.
     if (paragraph) c.become(FieldKind::documentParagraph);
     Blocks blocks;
+    bool fromChildren = false;
     c.draft = value;
     c.originalFullValue = value;
     const bool onlyObjects = !text::isBlank(value) && isOnlyObjects(value);
@@ -699,6 +699,7 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
             c.draft = shown;
             c.originalFullValue = std::move(shown);
             c.become(FieldKind::blockField);
+            fromChildren = true;
             if (blocksKept && !takeBlocks(blocks, c)) {
                 c.draft.clear();
                 c.originalFullValue.clear();
@@ -712,7 +713,6 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
             c.become(FieldKind::refused);
         }
     }
-    const bool fromChildren = c.readStrategy == ReadStrategy::descendantText;
     ReplySplit reply;
     bool ownPart = false;
     // The user's part of a mail reply in the text read, once the thread is split off: what a
@@ -735,8 +735,8 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
             else if (objects && !fromChildren) threadFromObjects(element, c);
         } else {
             reply = splitMailReply(c, fromChildren, profile.forceClipboard());
-            if (c.isReplyFragment) mailPart = std::pair{std::size_t{0}, text::trimEnd(c.draft).size()};
-            if (c.isReplyFragment && readAsBlocks(c) && !cutToDraft(blocks, c, 0, text::trimEnd(c.draft).size())) refuse(c);
+            if (c.isReplyFragment()) mailPart = std::pair{std::size_t{0}, text::trimEnd(c.draft).size()};
+            if (c.isReplyFragment() && readAsBlocks(c) && !cutToDraft(blocks, c, 0, text::trimEnd(c.draft).size())) refuse(c);
         }
     }
     if (fromChildren && !c.unreadable) refuseUnkept(blocks, c, mailPart);
@@ -744,17 +744,22 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
     c.preferClipboard = fromChildren || profile.forceClipboard() || std::getenv("GW_FORCE_CLIPBOARD") != nullptr;
     c.isEmpty = text::isBlank(c.draft);
 
-    if (ownPart && c.isReplyFragment && !fromChildren) {
-        // A plain field's text: the rewrite goes over the user's part alone, selected where it stands.
-        c.pasteOnly = true;
-    } else if (!ownPart && c.isReplyFragment && !c.preferClipboard && (reply.atSignature || !c.quotedThread.empty())) {
-        // The rewrite replaces exactly the user's own text at the top and leaves the rest alone.
-        const std::string own(text::trimEnd(c.draft));
-        if (c.originalFullValue.starts_with(own)) {
-            c.draft = own;
-            c.selectedRange = Range16{0, text::utf16Length(own)};
-            c.pasteOnly = true;
+    if (c.isReplyFragment()) {
+        // Where the user's part stands decides the road its write and its undo take.
+        ReplyRoad road = fromChildren ? ReplyRoad::inBlocks : c.preferClipboard ? ReplyRoad::aroundThread : ReplyRoad::spliced;
+        if (ownPart && !fromChildren) {
+            // A plain field's text: the rewrite goes over the user's part alone, selected where it stands.
+            road = ReplyRoad::overPart;
+        } else if (!ownPart && road == ReplyRoad::spliced && (reply.atSignature || !c.quotedThread.empty())) {
+            // The rewrite replaces exactly the user's own text at the top and leaves the rest alone.
+            const std::string own(text::trimEnd(c.draft));
+            if (c.originalFullValue.starts_with(own)) {
+                c.draft = own;
+                c.selectedRange = Range16{0, text::utf16Length(own)};
+                road = ReplyRoad::overPart;
+            }
         }
+        c.become(FieldKind::mailReply, road);
     }
 
     if (profile.mode == RewriteMode::aiPrompt) {
@@ -765,17 +770,17 @@ std::optional<Composer> ComposerLocator::describe(const AXElement& element, cons
         if (!c.mentions.empty()) Log::line(mentionLine("draft", c.mentions.size()));
     }
 
-    if (readsFormatting_ && profile.bundleID() == kSlack && !c.isEmpty && !c.isReplyFragment) {
+    if (readsFormatting_ && profile.bundleID() == kSlack && !c.isEmpty && !c.isReplyFragment()) {
         Keys::tap(Keys::Code::a, {.command = true});
         platform::Clock::current().sleep(platform::Seconds(kSelectAllSettle));
         if (auto formats = TextWriter::copySelectionFormats()) takeFormatting(*formats, c, "message");
         Keys::tap(Keys::Code::right);  // collapses the selection at its end, also when nothing was copied
     }
 
-    if (readsFormatting_ && c.wantsRichText && !c.style && !c.isEmpty && !c.isReplyFragment &&
-        c.readStrategy == ReadStrategy::axValue)
+    if (readsFormatting_ && c.wantsRichText && !c.style && !c.isEmpty && !c.isReplyFragment() &&
+        c.readStrategy() == ReadStrategy::axValue)
         readStyling(element, c);
-    if (label > 0 && c.readStrategy == ReadStrategy::axValue && !c.isReplyFragment && c.draft == c.originalFullValue) {
+    if (label > 0 && c.readStrategy() == ReadStrategy::axValue && !c.isReplyFragment() && c.draft == c.originalFullValue) {
         // The write puts the words back after the label, which it never writes.
         Log::line("  the paragraph is a list item: its label " + text::debugQuoted(c.draft.substr(0, label)) +
                   " is kept out of the draft");
@@ -911,7 +916,19 @@ std::optional<ComposerLocator::BlockSpot> ComposerLocator::blockHolding(const AX
 }
 
 bool ComposerLocator::readAsBlocks(const Composer& c) {
-    return c.readStrategy == ReadStrategy::descendantText && c.originalHTML && !c.isSelection;
+    switch (c.kind()) {
+        case FieldKind::blockField: return c.originalHTML.has_value();
+        case FieldKind::mailReply: return c.replyRoad() == ReplyRoad::inBlocks && c.originalHTML.has_value();
+        case FieldKind::value:
+        case FieldKind::valueSelection:
+        case FieldKind::documentParagraph:
+        case FieldKind::documentSelection:
+        case FieldKind::blockSelection:
+        case FieldKind::terminalSelection:
+        case FieldKind::terminalLine:
+        case FieldKind::refused: return false;
+    }
+    return false;
 }
 
 void ComposerLocator::refuseUnkept(const Blocks& blocks, Composer& c,
@@ -975,7 +992,8 @@ bool ComposerLocator::readOwnPart(Composer& c, const QuotedReply::Own& own) {
     c.selectedRange = Range16{text::utf16Offset(full, own.from), text::utf16Length(c.draft)};
     c.quotedThread = own.quoted;
     c.correspondent = own.correspondent;
-    c.become(FieldKind::mailReply);
+    c.become(FieldKind::mailReply,
+             c.readStrategy() == ReadStrategy::descendantText ? ReplyRoad::inBlocks : ReplyRoad::spliced);
     Log::line("  mail reply: " + std::to_string(chars(c.draft)) + " chars written " +
               (text::isBlank(std::string_view(full).substr(0, own.from)) ? "above" : "below") + " what is kept, " +
               std::to_string(chars(own.quoted)) + " chars of quoted thread");

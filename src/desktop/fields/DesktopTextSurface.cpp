@@ -41,11 +41,10 @@ bool keysUnknown(std::int32_t pid) {
     return app && app->clipboardKeys == platform::ClipboardKeys::none;
 }
 
-Composer terminalComposer(const platform::AXElement& element, std::string draft) {
+Composer terminalComposer(const platform::AXElement& element, std::string draft, FieldKind kind) {
     Composer c(std::make_shared<AXRef>(element), AX::role(element), std::nullopt);
     c.draft = std::move(draft);
-    c.readStrategy = ReadStrategy::axValue;
-    c.become(FieldKind::terminalLine);
+    c.become(kind);
     return c;
 }
 
@@ -215,8 +214,7 @@ std::optional<Composer> DesktopTextSurface::copyTerminalSelection(std::int32_t p
     if (!ax || !app) return std::nullopt;
     auto focused = ax->focusedElement(app);
     if (!focused) return std::nullopt;
-    Composer c = terminalComposer(*focused, *copied);
-    c.become(FieldKind::terminalSelection);
+    Composer c = terminalComposer(*focused, *copied, FieldKind::terminalSelection);
     c.originalFullValue = AX::string(*focused, "AXValue").value_or("");
     placeAtCursor(c, *focused);
     return c;
@@ -236,8 +234,7 @@ std::optional<Composer> DesktopTextSurface::locateTUIComposer(std::int32_t pid, 
     const std::string& input = box->text;
     auto chips = TUIInput::attachments(input);
     if (!chips.empty()) Log::line("  input carries " + std::to_string(chips.size()) + " attachment(s) — kept as they are");
-    Composer c = terminalComposer(box->screen, input);
-    c.isTUI = true;
+    Composer c = terminalComposer(box->screen, input, FieldKind::terminalLine);
     for (const auto& chip : chips) {
         c.mentions.push_back(chip.name);
         c.mentionRanges.push_back(chip.range);
@@ -310,14 +307,14 @@ std::optional<WindowCapture> DesktopTextSurface::captureWindow(std::int32_t pid,
 std::vector<TextLink> DesktopTextSurface::linksOnPasteboard() { return LinkScan::linksViaClipboard(0.4); }
 
 std::optional<std::string> DesktopTextSurface::currentValue(const Composer& composer) {
-    if (composer.isTUI) {
+    if (composer.isTUI()) {
         // The box as it stands now, read from the terminal's screen.
         auto pid = platform::Accessibility::current()->pid(elementOf(composer));
         return pid ? terminalBoxText(*pid) : std::nullopt;
     }
     auto element = elementOf(composer);
     const auto read = [&] {
-        if (composer.readStrategy == ReadStrategy::descendantText) return std::optional(ComposerLocator::descendantText(element, 8000));
+        if (composer.readStrategy() == ReadStrategy::descendantText) return std::optional(ComposerLocator::descendantText(element, 8000));
         return AX::string(element, "AXValue");
     };
     // Another application's field: its owner and its text in one batch of reads.

@@ -79,11 +79,6 @@ bool showsRecordedChanges(const platform::AXElement& element) {
 Result route(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
              const std::optional<WriteTarget>& target);
 
-// A selection read from one block of a page's field: what goes over it stays inside that block.
-bool selectionInBlock(const Composer& composer) {
-    return composer.isSelection && composer.readStrategy == ReadStrategy::descendantText;
-}
-
 // Light Markdown as the marks of its lines alone, joined by line breaks: no block, and no style of
 // the field's around them, which an editor would keep as a span of its own.
 std::string inlineLines(std::string_view markdown) {
@@ -95,6 +90,59 @@ std::string inlineLines(std::string_view markdown) {
     return html;
 }
 
+// The rich paste a formatted rewrite stages, as the kind takes it: a field read as its blocks
+// gets every line back as a block, the last one too, each in the element of the draft's block it
+// stands for (a reply's over the user's paragraphs only); what goes over a block's words stays
+// inside that block; any other field takes the rewrite with its style.
+std::string stagedHtmlFor(std::string_view text, const Composer& composer) {
+    const auto styled = [&] { return Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft); };
+    const auto asBlocks = [&] { return Formatting::blockHtml(text, RichText::lineElements(*composer.originalHTML)); };
+    switch (composer.kind()) {
+        case FieldKind::blockField: return ComposerLocator::readAsBlocks(composer) ? asBlocks() : styled();
+        case FieldKind::mailReply:
+            return ComposerLocator::readAsBlocks(composer) ? detail::replyPasteHTML(asBlocks(), composer.draft) : styled();
+        case FieldKind::blockSelection: return inlineLines(text);
+        case FieldKind::value:
+        case FieldKind::valueSelection:
+        case FieldKind::documentParagraph:
+        case FieldKind::documentSelection:
+        case FieldKind::terminalSelection:
+        case FieldKind::terminalLine:
+        case FieldKind::refused: return styled();
+    }
+    return styled();
+}
+
+// The user's part of a mail reply, by the road the reader chose for it.
+Result writeReply(std::string_view text, const Composer& composer, const std::optional<WriteTarget>& target) {
+    switch (composer.replyRoad()) {
+        case ReplyRoad::overPart:
+            Log::line("  write path: over the draft only (something below it is kept)");
+            return replaceSelection(text, composer, target);
+        case ReplyRoad::aroundThread:
+        case ReplyRoad::inBlocks:
+            // Written through the clipboard, the user's part is selected between the thread and
+            // the signature wherever it stands; the whole body is never written instead.
+            Log::line("  write path: the reply's own part, between its thread and its signature");
+            try {
+                return replaceReplyTop(text, composer, target);
+            } catch (...) {
+                Log::line("  ✗ reply-top write did not verify — refusing rather than replacing the whole body");
+                throw;
+            }
+        case ReplyRoad::spliced: break;
+    }
+    Log::line("  write path: the reply spliced into the whole field");
+    const std::string& full = composer.originalFullValue;
+    const std::size_t at = composer.draft.empty() ? std::string::npos : full.find(composer.draft);
+    if (at != std::string::npos) {
+        std::string spliced = full.substr(0, at) + std::string(text) + full.substr(at + composer.draft.size());
+        return replaceWholeField(spliced, composer, full, target);
+    }
+    Log::line("  ✗ reply fragment no longer present in the field — not writing");
+    throw WriteException(WriteError::bothStrategiesFailed(full));
+}
+
 }  // namespace
 
 Result write(std::string_view text, const Composer& composer, const std::optional<std::string>& knownOriginal,
@@ -103,8 +151,8 @@ Result write(std::string_view text, const Composer& composer, const std::optiona
     // A terminal's roads open a transaction of their own, with the check of what runs in its
     // foreground; this program's own field is set through its own by the streaming writer.
     const auto element = elementOf(composer);
-    if (!element || composer.isTerminal || composer.isTUI) return route(text, composer, knownOriginal, target);
-    WriteTransaction tx(target, element, composer.readStrategy);
+    if (!element || composer.isTerminal()) return route(text, composer, knownOriginal, target);
+    WriteTransaction tx(target, element, composer.readStrategy());
     const FieldCheck kept = FieldCheck::keep(element, composer);
     std::string why;
     try {
@@ -132,15 +180,7 @@ Result route(std::string_view text, const Composer& composer, const std::optiona
              const std::optional<WriteTarget>& target) {
     if (composer.style && !stagedHTML()) {
         StagedReset reset;
-        // A field read as its blocks gets every line back as a block, the last one too, each in
-        // the element of the draft's block it stands for.
-        std::string html = ComposerLocator::readAsBlocks(composer)
-                               ? Formatting::blockHtml(text, RichText::lineElements(*composer.originalHTML))
-                           : selectionInBlock(composer)
-                               ? inlineLines(text)
-                               : Formatting::html(text, *composer.style, composer.softLineBreaks, composer.formattedDraft);
-        // A reply's paste goes over the user's paragraphs only.
-        if (composer.isReplyFragment && ComposerLocator::readAsBlocks(composer)) html = detail::replyPasteHTML(html, composer.draft);
+        const std::string html = stagedHtmlFor(text, composer);
         // Slack's editor reads its own data first; any other rich field shows the HTML as it lands.
         setStagedHTML(composer.customClipboardType ? html : RichText::withPlainMarks(html));
         if (composer.customClipboardType == "slack/texty") {
@@ -150,46 +190,32 @@ Result route(std::string_view text, const Composer& composer, const std::optiona
         return route(Formatting::plain(text), composer, knownOriginal, target);
     }
 
-    if (composer.isTUI) return replaceTUILine(text, composer, target);
-
-    if (composer.pasteOnly) {
-        Log::line("  write path: over the draft only (something below it is kept)");
-        return replaceSelection(text, composer, target);
+    switch (composer.kind()) {
+        case FieldKind::terminalLine:
+            Log::line("  write path: a terminal program's input line");
+            return replaceTUILine(text, composer, target);
+        case FieldKind::terminalSelection:
+            Log::line("  write path: terminal selection");
+            return replaceTerminalSelection(text, composer, target);
+        case FieldKind::documentSelection:
+            Log::line("  write path: over the draft only (something below it is kept)");
+            return replaceSelection(text, composer, target);
+        case FieldKind::valueSelection:
+        case FieldKind::blockSelection:
+            Log::line("  write path: selection");
+            return replaceSelection(text, composer, target);
+        case FieldKind::mailReply: return writeReply(text, composer, target);
+        case FieldKind::value:
+        case FieldKind::documentParagraph:
+        case FieldKind::blockField:
+            Log::line("  write path: whole field");
+            return replaceWholeField(text, composer, knownOriginal, target);
+        case FieldKind::refused:
+            // Never reached from a session, which stops at a refused field: nothing is sent.
+            Log::line("  ✗ write path: none — the field was refused when it was read");
+            throw WriteException(WriteFailure::rejected());
     }
-
-    if (composer.isReplyFragment) {
-        // Written through the clipboard, the user's part is selected between the thread and the
-        // signature wherever it stands; the whole body is never written instead.
-        if (composer.preferClipboard) {
-            try {
-                return replaceReplyTop(text, composer, target);
-            } catch (...) {
-                Log::line("  ✗ reply-top write did not verify — refusing rather than replacing the whole body");
-                throw;
-            }
-        }
-        const std::string& full = composer.originalFullValue;
-        const std::size_t at = composer.draft.empty() ? std::string::npos : full.find(composer.draft);
-        if (at != std::string::npos) {
-            std::string spliced = full.substr(0, at) + std::string(text) + full.substr(at + composer.draft.size());
-            return replaceWholeField(spliced, composer, full, target);
-        }
-        Log::line("  ✗ reply fragment no longer present in the field — not writing");
-        throw WriteException(WriteError::bothStrategiesFailed(full));
-    }
-
-    if (composer.isSelection && composer.isTerminal) {
-        Log::line("  write path: terminal selection");
-        return replaceTerminalSelection(text, composer, target);
-    }
-
-    if (composer.isSelection) {
-        Log::line("  write path: selection");
-        return replaceSelection(text, composer, target);
-    }
-
-    Log::line("  write path: whole field");
-    return replaceWholeField(text, composer, knownOriginal, target);
+    throw WriteException(WriteFailure::rejected());
 }
 
 }  // namespace

@@ -57,15 +57,15 @@ FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer, 
     return AX::inOneBatch([&] {
         FieldCheck kept;
         kept.element_ = element;
-        kept.strategy_ = composer.readStrategy;
+        kept.strategy_ = composer.readStrategy();
         const auto& range = composer.selectedRange;
-        if (!written && range && (composer.isSelection || composer.pasteOnly) && isLongField(element, composer.readStrategy))
+        if (!written && range && detail::writesOverItsRange(composer) && isLongField(element, composer.readStrategy()))
             if (auto print = StretchPrint::take(element, *range); print && print->stretchText() == composer.draft) {
                 kept.print_ = std::move(print);
                 kept.readable_ = true;
                 return kept;
             }
-        auto text = readField(element, composer.readStrategy);
+        auto text = readField(element, composer.readStrategy());
         if (!text) return kept;
         kept.readable_ = true;
         kept.text_ = std::move(*text);
@@ -74,7 +74,7 @@ FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer, 
         kept.draftTo_ = kept.text_.size();
         // A selection, or the user's part above a quote, is the draft's stretch; where the field no
         // longer holds it there, the whole field is the stretch and only other paragraphs are outside.
-        if (written && range && (composer.isSelection || composer.pasteOnly) && range->end() <= text::utf16Length(*written)) {
+        if (written && range && detail::writesOverItsRange(composer) && range->end() <= text::utf16Length(*written)) {
             const auto before = written->substr(0, text::byteOffsetOfUtf16(*written, range->location));
             const auto after = written->substr(text::byteOffsetOfUtf16(*written, range->end()));
             if (kept.text_.size() >= before.size() + after.size() && kept.text_.starts_with(before) &&
@@ -82,14 +82,14 @@ FieldCheck FieldCheck::keep(const AXElement& element, const Composer& composer, 
                 kept.draftFrom_ = before.size();
                 kept.draftTo_ = kept.text_.size() - after.size();
             }
-        } else if (composer.selectedRange && (composer.isSelection || composer.pasteOnly)) {
+        } else if (composer.selectedRange && detail::writesOverItsRange(composer)) {
             const auto from = text::byteOffsetOfUtf16(kept.text_, composer.selectedRange->location);
             const auto to = text::byteOffsetOfUtf16(kept.text_, composer.selectedRange->end());
             if (to <= kept.text_.size() && kept.text_.compare(from, to - from, composer.draft) == 0) {
                 kept.draftFrom_ = from;
                 kept.draftTo_ = to;
             }
-        } else if (composer.isReplyFragment && !composer.draft.empty()) {
+        } else if (composer.isReplyFragment() && !composer.draft.empty()) {
             if (const auto at = kept.text_.find(composer.draft); at != std::string::npos) {
                 kept.draftFrom_ = at;
                 kept.draftTo_ = at + composer.draft.size();

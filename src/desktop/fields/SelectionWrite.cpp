@@ -122,11 +122,11 @@ std::optional<AXElement> pasteOverACopy(std::string_view rewrite, const Composer
     if (!detail::targetInFront(target, element) || !reselect(*copy, probe, at) || !selectionStillHolds(*copy, probe, false))
         return std::nullopt;
     std::optional<LandingBaseline> baseline;
-    if (auto before = readField(element, composer.readStrategy))
+    if (auto before = readField(element, composer.readStrategy()))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
     if (!detail::targetInFront(target, element)) return std::nullopt;
     detail::paste();
-    return awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline);
+    return awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy(), detail::pidOf(target), baseline);
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     WriteLock lock;
     const auto start = detail::now();
     const AXElement element = elementOf(composer);
-    WriteTransaction tx(target, element, composer.readStrategy);
+    WriteTransaction tx(target, element, composer.readStrategy());
     const std::string& full = composer.originalFullValue;
     if (!element) {
         Log::line("  ✗ the field has no element to write into — nothing written");
@@ -168,10 +168,10 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     // In a document's paragraph the selected words are written as the paragraph's are, by the
     // word edits that turn them into the rewrite: a paste over them moves the start of a marked
     // stretch that begins at the first of them past the new words.
-    if (composer.readStrategy == ReadStrategy::axValue && detail::isDocumentParagraph(element) && !stagedHTML() &&
+    if (composer.readStrategy() == ReadStrategy::axValue && detail::isDocumentParagraph(element) && !stagedHTML() &&
         rewrite.find('\n') == std::string_view::npos)
         if (const auto range = findDraft(composer);
-            range && normalised(readField(element, composer.readStrategy).value_or("")) == normalised(full)) {
+            range && normalised(readField(element, composer.readStrategy()).value_or("")) == normalised(full)) {
             auto wordEdits = edits(composer.draft, rewrite);
             for (auto& e : wordEdits) {
                 e.start += range->location;
@@ -182,7 +182,7 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
                     Log::line("  wrote the selection in " + std::to_string(wordEdits.size()) + " word edit(s)");
                     return done(Strategy::clipboard);
                 }
-                if (normalised(readField(element, composer.readStrategy).value_or("")) != normalised(full)) {
+                if (normalised(readField(element, composer.readStrategy()).value_or("")) != normalised(full)) {
                     Log::line("  ✗ the word edits went in partly — not pasting over the selection");
                     fail(WriteError::bothStrategiesFailed(full));
                 }
@@ -206,7 +206,7 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
             if (auto focused = platform::Accessibility::current()->focusedElement(app); focused && *focused) probe = *focused;
     // A selection read from a block of its field is proven by a copy: the field's own selected
     // text shows the block as an object.
-    const bool byCopy = composer.isTerminal || composer.readStrategy == ReadStrategy::descendantText;
+    const bool byCopy = composer.isTerminal() || composer.readStrategy() == ReadStrategy::descendantText;
     if (!selectionStillHolds(composer.draft, probe, byCopy)) {
         Log::line("  selection was lost before the paste — trying to re-establish it");
         if (!reselect(composer.draft, probe, composer.selectedRange) || !selectionStillHolds(composer.draft, probe, false)) {
@@ -218,21 +218,21 @@ Result replaceSelection(std::string_view rewrite, const Composer& composer, cons
     // A long value is looked at in the selected stretch alone, before and after the paste, where
     // that stretch still holds the draft.
     std::optional<StretchLanding> stretch;
-    if (composer.selectedRange && isLongField(element, composer.readStrategy))
+    if (composer.selectedRange && isLongField(element, composer.readStrategy()))
         if (stretch = stretchLanding(element, *composer.selectedRange); stretch) {
             const auto at = text::byteOffsetOfUtf16(stretch->before, stretch->margin);
             if (stretch->before.compare(at, composer.draft.size(), composer.draft) != 0) stretch.reset();
         }
     std::optional<LandingBaseline> baseline;
     if (!stretch)
-        if (auto before = readField(element, composer.readStrategy))
+        if (auto before = readField(element, composer.readStrategy()))
             baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
     detail::requireInFront(target, element, &scope);
     detail::paste();
     const auto pasteOver = [&] { return pasteOverACopy(rewrite, composer, element, probe, target); };
     const auto landed = stretch ? awaitStretchPasteLanded(element, *stretch, rewrite, pasteOver)
-                                : awaitPasteLanded(element, verificationNeedle(rewrite), composer.readStrategy,
+                                : awaitPasteLanded(element, verificationNeedle(rewrite), composer.readStrategy(),
                                                    detail::pidOf(target), baseline, pasteOver);
     scope.restore(Seconds(0.4));
     if (!landed) {
@@ -277,7 +277,7 @@ std::optional<ReplyPart> replyPart(const Composer& composer, std::string_view fu
 }
 
 std::optional<std::string> readAsRead(const AXElement& element, const Composer& composer) {
-    if (composer.readStrategy == ReadStrategy::descendantText) return ComposerLocator::descendantText(element, kReadLimit);
+    if (composer.readStrategy() == ReadStrategy::descendantText) return ComposerLocator::descendantText(element, kReadLimit);
     return AX::string(element, "AXValue");
 }
 
@@ -543,7 +543,7 @@ Result replaceReplyTop(std::string_view rewrite, const Composer& composer, const
     WriteLock lock;
     const auto start = detail::now();
     const AXElement element = elementOf(composer);
-    WriteTransaction tx(target, element, composer.readStrategy);
+    WriteTransaction tx(target, element, composer.readStrategy());
     const std::string& full = composer.originalFullValue;
     if (!element || text::isBlank(rewrite) || text::isBlank(composer.draft)) {
         Log::line("  ✗ reply-top: nothing to write over or nothing to write — nothing written");
@@ -588,7 +588,7 @@ Result replaceReplyTop(std::string_view rewrite, const Composer& composer, const
     Log::line("  reply-top: selection verified as the draft by ⌘C (" + std::to_string(chars(*copied)) + " chars)");
     detail::keepNextBlockOut(*copied);
     std::optional<LandingBaseline> baseline;
-    if (auto before = readField(element, composer.readStrategy))
+    if (auto before = readField(element, composer.readStrategy()))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(rewrite)};
     const Shown was = shown(composer, element);
     stage(rewrite, composer.wantsRichText, composer.softLineBreaks, composer.links);
@@ -596,7 +596,7 @@ Result replaceReplyTop(std::string_view rewrite, const Composer& composer, const
     const std::size_t mark = tx.mark();
     detail::paste();
     bool landed =
-        awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy, detail::pidOf(target), baseline).has_value();
+        awaitLanded(element, verificationNeedle(rewrite), composer.readStrategy(), detail::pidOf(target), baseline).has_value();
     // Outside the user's part nothing may differ: the thread, the signature and the lines between.
     const auto now = detail::readAsRead(element, composer).value_or("");
     const auto middle = detail::middleOf(now, *around);

@@ -25,7 +25,7 @@ std::string squashed(std::string_view text) {
 // The field's value with the selection replaced by the rewrite; the rewrite alone when the
 // composer is not a selection or its range does not fit the value.
 std::string spliced(const std::string& rewrite, const Composer& composer, const std::string& value) {
-    if (!composer.isSelection || !composer.selectedRange) return rewrite;
+    if (!composer.isSelection() || !composer.selectedRange) return rewrite;
     const Range16 r = *composer.selectedRange;
     const std::size_t length = text::utf16Length(value);
     if (r.location > length || r.length > length - r.location) return rewrite;

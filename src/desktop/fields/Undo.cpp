@@ -68,15 +68,49 @@ public:
 private:
     Outcome strategies() {
         if (ownField()) return practiceField();
-        if (composer_.isReplyFragment && composer_.readStrategy == ReadStrategy::descendantText) return replyPart();
-        if (composer_.isSelection && composer_.readStrategy == ReadStrategy::descendantText && composer_.selectedRange)
-            return selectionInBlock(*composer_.selectedRange);
-        // A selection goes back over its own stretch alone, whatever the field: the rest of the
-        // field (a quote, a signature, what the user typed since) is never written.
-        if ((composer_.isSelection || composer_.pasteOnly) && composer_.selectedRange) return selection(*composer_.selectedRange);
-        if (composer_.isSelection) return leaveDraftOnClipboard();
-        return wholeValue();
+        const auto& range = composer_.selectedRange;
+        switch (composer_.kind()) {
+            case FieldKind::mailReply:
+                switch (composer_.replyRoad()) {
+                    case ReplyRoad::inBlocks:
+                        road("the reply's own part, between its thread and its signature");
+                        return replyPart();
+                    case ReplyRoad::overPart:
+                        if (!range) break;
+                        road("over the draft only");
+                        return selection(*range);
+                    case ReplyRoad::aroundThread:
+                    case ReplyRoad::spliced: break;
+                }
+                road("whole field");
+                return wholeValue();
+            case FieldKind::blockSelection:
+                road("selection in a block");
+                return range ? selectionInBlock(*range) : leaveDraftOnClipboard();
+            // A selection goes back over its own stretch alone, whatever the field: the rest of
+            // the field (a quote, a signature, what the user typed since) is never written.
+            case FieldKind::valueSelection:
+            case FieldKind::documentSelection:
+                road("selection");
+                return range ? selection(*range) : leaveDraftOnClipboard();
+            case FieldKind::value:
+            case FieldKind::documentParagraph:
+            case FieldKind::blockField:
+                road("whole field");
+                return wholeValue();
+            // Terminals go back by their own roads, and a refused field was never written: no key
+            // is sent, the draft is handed over.
+            case FieldKind::terminalSelection:
+            case FieldKind::terminalLine:
+            case FieldKind::refused: break;
+        }
+        road("none");
+        detail::giveBack(composer_.draft, "  ✗ undo: the field was read as " + std::string(fieldKindName(composer_.kind())) +
+                                              ", which this undo never types into — the draft is on the clipboard");
+        return {false, true};
     }
+
+    static void road(std::string_view name) { Log::line("  undo path: " + std::string(name)); }
 
     bool ownField() {
         if (PracticeComposer::isPractice(composer_)) return true;
@@ -302,10 +336,10 @@ private:
         detail::pause(0.060);
         if (!inFront(&scope)) return {};
         stageWithFormats(composer_.draft, true);
-        const auto before = baseline(composer_.draft, composer_.readStrategy);
+        const auto before = baseline(composer_.draft, composer_.readStrategy());
         if (!inFront(&scope)) return {};
         detail::paste();
-        const bool landed = awaitLanded(element_, verificationNeedle(composer_.draft), composer_.readStrategy,
+        const bool landed = awaitLanded(element_, verificationNeedle(composer_.draft), composer_.readStrategy(),
                                         detail::pidOf(target_), before)
                                 .has_value();
         // The application takes the desktop's selection for the stretch and lets it go at the
@@ -351,10 +385,10 @@ private:
             return leaveBlock("the rewrite would not be selected");
         }
         stageWithFormats(composer_.draft, true);
-        const auto landedBefore = baseline(composer_.draft, composer_.readStrategy);
+        const auto landedBefore = baseline(composer_.draft, composer_.readStrategy());
         if (!inFront(&scope)) return {};
         detail::paste();
-        awaitLanded(element_, verificationNeedle(composer_.draft), composer_.readStrategy, detail::pidOf(target_), landedBefore);
+        awaitLanded(element_, verificationNeedle(composer_.draft), composer_.readStrategy(), detail::pidOf(target_), landedBefore);
         scope.restore(Seconds(0.4));
         const bool restored = backAsRead();
         Log::line("  selection undo: restored=" + flag(restored) + ", in one block of the field");
@@ -384,7 +418,7 @@ private:
     // The whole field's text as it stood goes back with its formats; any other text (one the
     // formats were not read from) goes back plain.
     void stageOriginal() {
-        if (composer_.originalHTML && !composer_.isSelection && original_ == composer_.originalFullValue)
+        if (composer_.originalHTML && original_ == composer_.originalFullValue)
             stageWithFormats(original_, composer_.softLineBreaks);
         else
             putOnPasteboard(original_);
@@ -392,7 +426,7 @@ private:
 
     // After a paste over a select-all, where an editor may keep an emptied block below what it pasted.
     bool restored(const std::optional<LandingBaseline>& before) {
-        if (composer_.readStrategy == ReadStrategy::descendantText) {
+        if (composer_.readStrategy() == ReadStrategy::descendantText) {
             if (!awaitLanded(element_, verificationNeedle(original_), ReadStrategy::descendantText, detail::pidOf(target_), before))
                 return false;
             if (!ComposerLocator::readAsBlocks(composer_)) return true;
@@ -484,7 +518,7 @@ private:
         scope.stash();
         stageOriginal();
         if (composer_.preferClipboard) awaitStable(element_, Seconds(0.5));
-        const auto before = baseline(original_, composer_.readStrategy);
+        const auto before = baseline(original_, composer_.readStrategy());
         if (!inFront(&scope)) return {};
         if (!detail::selectWholeField(element_, pause_, std::nullopt)) return paragraphNotSelected(scope);
         if (!inFront(&scope)) return {};
@@ -549,9 +583,23 @@ RevertOutcome revertDetailed(std::string_view original, const Composer& composer
     WriteLock lock;
     // An input line has neither a value to set nor a ⌘A: the whole-value restore would only
     // paste the original after the rewrite.
-    if (composer.isTUI) return revertTUILine(original, composer, target);
     // A terminal pastes at its cursor: only the typed line it was written into is put back.
-    if (composer.isTerminal && composer.isSelection) return revertTerminalSelection(composer, target);
+    switch (composer.kind()) {
+        case FieldKind::terminalLine:
+            Log::line("  undo path: a terminal program's input line");
+            return revertTUILine(original, composer, target);
+        case FieldKind::terminalSelection:
+            Log::line("  undo path: terminal selection");
+            return revertTerminalSelection(composer, target);
+        case FieldKind::value:
+        case FieldKind::valueSelection:
+        case FieldKind::documentParagraph:
+        case FieldKind::documentSelection:
+        case FieldKind::blockField:
+        case FieldKind::blockSelection:
+        case FieldKind::mailReply:
+        case FieldKind::refused: break;
+    }
     const AXElement element = elementOf(composer);
     // The practice field is set in-process; it has no element.
     if (PracticeComposer::isPractice(composer)) return Undo(original, composer, target, element).run();
@@ -563,7 +611,7 @@ RevertOutcome revertDetailed(std::string_view original, const Composer& composer
     // every key. What lies beside the field (the other paragraphs of its document) must read after
     // the undo as before it: an undo that reached them has its own changes taken back, and the
     // draft handed over.
-    WriteTransaction tx(target, element, composer.readStrategy);
+    WriteTransaction tx(target, element, composer.readStrategy());
     const std::size_t mark = tx.mark();
     const FieldCheck around = FieldCheck::keep(element, composer, original);
     auto outcome = Undo(original, composer, target, element).run();

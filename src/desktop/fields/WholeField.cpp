@@ -53,7 +53,7 @@ Result clipboardResult(std::string_view original, platform::MonoTime start) {
 bool selectionIsDraft(std::string_view selection, std::string_view original, const Composer& composer,
                       const std::optional<std::string>& value) {
     if (selection.find("\uFFFC") != std::string_view::npos)
-        return composer.readStrategy == ReadStrategy::descendantText && value && selection == *value &&
+        return composer.readStrategy() == ReadStrategy::descendantText && value && selection == *value &&
                text::isBlank(text::replaceAll(*value, "\uFFFC", ""));
     return normalised(selection) == normalised(original);
 }
@@ -61,7 +61,7 @@ bool selectionIsDraft(std::string_view selection, std::string_view original, con
 // What a field nothing more is written into holds, for the log: as it was, or what an earlier
 // step of the write (word edits that went in partly) left in it.
 std::string whatIsLeft(const AXElement& element, const Composer& composer, std::string_view original) {
-    const auto now = readField(element, composer.readStrategy);
+    const auto now = readField(element, composer.readStrategy());
     if (!now) return "what the field holds now cannot be read";
     if (normalised(*now) == normalised(original)) return "the document is left as it is";
     return "the field holds " + count(*now) + " chars an earlier step left, neither the draft nor the rewrite";
@@ -97,13 +97,13 @@ void takeBackUnreadSet(WriteTransaction& tx, std::size_t mark, const AXElement& 
 // draft back.
 std::optional<AXElement> pasteOverACopy(std::string_view text, const Composer& composer, const AXElement& element,
                                         const std::optional<WriteTarget>& target, double settle) {
-    const auto now = readField(element, composer.readStrategy);
+    const auto now = readField(element, composer.readStrategy());
     if (!now) return std::nullopt;
     Log::line("  another program copied as the application pasted — pasting the rewrite once more over what it pasted");
     if (!detail::targetInFront(target, element) || !detail::selectWholeField(element, settle, *now)) return std::nullopt;
     if (!detail::targetInFront(target, element)) return std::nullopt;
     detail::paste();
-    return awaitLanded(element, verificationNeedle(text), composer.readStrategy, detail::pidOf(target),
+    return awaitLanded(element, verificationNeedle(text), composer.readStrategy(), detail::pidOf(target),
                        LandingBaseline{OutputGuard::squashed(*now), std::string(text)});
 }
 
@@ -122,7 +122,7 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     stageRewrite();
     if (preferClipboard)
         awaitStable(element, Seconds(0.5),
-                    composer.readStrategy == ReadStrategy::axValue ? std::optional<std::string_view>(composer.originalFullValue)
+                    composer.readStrategy() == ReadStrategy::axValue ? std::optional<std::string_view>(composer.originalFullValue)
                                                                    : std::nullopt);
 
     const auto app = AX::application(target ? target->pid : 0);
@@ -143,7 +143,7 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         throw WriteException(WriteFailure::selectionMoved());
     }
     std::optional<LandingBaseline> baseline;
-    if (auto before = composer.readStrategy == ReadStrategy::axValue ? valueBefore : readField(element, composer.readStrategy))
+    if (auto before = composer.readStrategy() == ReadStrategy::axValue ? valueBefore : readField(element, composer.readStrategy()))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(text)};
 
     detail::requireInFront(target, element, &scope);
@@ -214,7 +214,7 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
                 detail::requireInFront(target, element, &scope);
                 detail::press(Keys::Code::deleteKey);
                 detail::pause(0.120);
-                const auto now = readField(element, composer.readStrategy).value_or("");
+                const auto now = readField(element, composer.readStrategy()).value_or("");
                 const auto draft = normalised(composer.draft);
                 if (!draft.empty() && normalised(now).find(draft) != std::string::npos) {
                     Log::line("  ✗ the delete did not remove the draft — restoring, not pasting");
@@ -246,7 +246,7 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     }
 
     detail::paste();
-    const auto landed = awaitPasteLanded(element, verificationNeedle(text), composer.readStrategy, detail::pidOf(target),
+    const auto landed = awaitPasteLanded(element, verificationNeedle(text), composer.readStrategy(), detail::pidOf(target),
                                          baseline, [&] { return pasteOverACopy(text, composer, element, target, settle); });
     scope.restore(Seconds(0.4));
     if (!landed) {
@@ -254,7 +254,7 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         detail::afterUnverifiedPaste(element, composer, target, composer.draft, original, original);
         fail(WriteError::bothStrategiesFailed(std::string(original)));
     }
-    const auto now = readField(*landed, composer.readStrategy).value_or("");
+    const auto now = readField(*landed, composer.readStrategy()).value_or("");
     if (appended(original, text, now)) {
         Log::line("  ✗ the paste landed beside the draft rather than over it — restoring");
         revert(original, composer, target);
@@ -291,7 +291,7 @@ std::optional<std::string> strayEmptyBlock(std::string_view now, std::string_vie
 
 bool dropStrayEmptyBlock(std::string_view written, std::string_view before, const Composer& composer,
                          const AXElement& element) {
-    const auto now = readField(element, composer.readStrategy);
+    const auto now = readField(element, composer.readStrategy());
     const auto stray = now ? strayEmptyBlock(*now, written) : std::nullopt;
     if (!stray || before.ends_with(*stray)) return true;
     Log::line("  the editor kept an emptied block below the text written (" + text::debugQuoted(*stray) +
@@ -301,12 +301,12 @@ bool dropStrayEmptyBlock(std::string_view written, std::string_view before, cons
     // A busy editor shows the join late: the wait ends as soon as the field reads as the rewrite.
     const auto deadline = detail::now() + std::chrono::seconds(5);
     for (;;) {
-        if (readField(element, composer.readStrategy) == written) return true;
+        if (readField(element, composer.readStrategy()) == written) return true;
         if (detail::now() >= deadline) break;
         detail::pause(0.040);
     }
     Log::line("  ✗ an emptied block stays below the rewrite: " +
-              text::debugQuoted(text::graphemePrefix(readField(element, composer.readStrategy).value_or(""), 200)));
+              text::debugQuoted(text::graphemePrefix(readField(element, composer.readStrategy()).value_or(""), 200)));
     return false;
 }
 
@@ -321,7 +321,7 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
     WriteLock lock;
     const auto start = detail::now();
     const AXElement element = elementOf(composer);
-    WriteTransaction tx(target, element, composer.readStrategy);
+    WriteTransaction tx(target, element, composer.readStrategy());
     const std::string original = knownOriginal ? *knownOriginal : composer.draft;
     if (!element) {
         Log::line("  ✗ the field has no element to write into — nothing written");
@@ -340,7 +340,7 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
     }
 
     // Text the user typed while the rewrite streamed must not be written over.
-    if (composer.readStrategy == ReadStrategy::axValue)
+    if (composer.readStrategy() == ReadStrategy::axValue)
         if (auto live = detail::liveValue(element, composer)) {
             const auto now = normalised(*live);
             if (now != normalised(knownOriginal ? *knownOriginal : composer.originalFullValue) && now != normalised(text))
@@ -393,7 +393,7 @@ Result replaceWholeField(std::string_view text, const Composer& composer, const 
         } else if (applyEdits(edits, element, composer, target, text)) {
             Log::line("  wrote " + std::to_string(edits.size()) + " edit(s), leaving every unchanged span alone");
             return clipboardResult(original, start);
-        } else if (const auto now = readField(element, composer.readStrategy);
+        } else if (const auto now = readField(element, composer.readStrategy());
                    paragraph && (!now || normalised(*now) != normalised(original))) {
             // Some edits went in before one failed: a paste over the paragraph would need it to
             // read as the draft. What went in is the whole-field check's to take back.

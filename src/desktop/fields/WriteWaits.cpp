@@ -465,7 +465,7 @@ bool applyEdits(const std::vector<Edit>& edits, const AXElement& element, const 
         }
     }
     detail::pause(kEditSettle);
-    const auto now = readField(element, composer.readStrategy).value_or("");
+    const auto now = readField(element, composer.readStrategy()).value_or("");
     if (normalised(now) == normalised(expecting)) return finish(true);
     Log::line("  partial edits left the field holding something else — falling back");
     return finish(false);
@@ -511,6 +511,22 @@ void press(Keys::Code code, Keys::Modifiers modifiers) {
 bool stoppedByAppChange(const WriteException& e) {
     return (e.writeError() && e.writeError()->kind == WriteError::Kind::appChanged) ||
            (e.writeFailure() && e.writeFailure()->kind == WriteFailure::Kind::appChanged);
+}
+
+bool writesOverItsRange(const Composer& composer) {
+    switch (composer.kind()) {
+        case FieldKind::valueSelection:
+        case FieldKind::documentSelection:
+        case FieldKind::blockSelection:
+        case FieldKind::terminalSelection: return true;
+        case FieldKind::mailReply: return composer.replyRoad() == ReplyRoad::overPart;
+        case FieldKind::value:
+        case FieldKind::documentParagraph:
+        case FieldKind::blockField:
+        case FieldKind::terminalLine:
+        case FieldKind::refused: return false;
+    }
+    return false;
 }
 
 bool isDocumentParagraph(const AXElement& element) {
@@ -744,7 +760,7 @@ std::string replyPasteHTML(const std::string& html, std::string_view selected) {
 
 void afterUnverifiedPaste(const AXElement& element, const Composer& composer, const std::optional<WriteTarget>& target,
                           std::string_view draft, std::string_view original, std::string_view giveBackText) {
-    auto now = readField(element, composer.readStrategy);
+    auto now = readField(element, composer.readStrategy());
     if (!now) {
         giveBack(giveBackText, "  ✗ the field cannot be read after the paste — the draft is on the clipboard");
         return;

@@ -42,6 +42,10 @@ void press(Keys::Code code, Keys::Modifiers modifiers = {});
 // as a word processor shows each paragraph of its page. There select-all takes the whole
 // document, not the paragraph that was read, so a write or an undo selects the paragraph alone.
 bool isDocumentParagraph(const platform::AXElement& element);
+// Whether the kind writes its draft over the draft's own range alone (a selection, or the user's
+// part of a reply selected where it stands), so that what lies outside that range is the field's
+// rest; otherwise the draft is found by its text, or the field is written whole.
+bool writesOverItsRange(const Composer& composer);
 // Selects the field's whole text for a paste: select-all and up to `settle` seconds for it to
 // take (cut short once the field reports a selection covering `expected`, or its text), unless the field is one paragraph of a document, or the select-all reached past it (another
 // text object beside it reports a selection): then the field's own text selection is set over

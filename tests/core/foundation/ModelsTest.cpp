@@ -49,7 +49,7 @@ TEST(Models, ComposerKeepsItsFixedFieldsAndStartsEmpty) {
     EXPECT_EQ(c.role(), "AXTextField");
     EXPECT_EQ(c.placeholder(), "Search");
     EXPECT_FALSE(c.isEmpty);
-    EXPECT_EQ(c.readStrategy, ReadStrategy::axValue);
+    EXPECT_EQ(c.readStrategy(), ReadStrategy::axValue);
     EXPECT_FALSE(c.selectedRange.has_value());
     EXPECT_FALSE(c.style.has_value());
     EXPECT_TRUE(c.links.empty());

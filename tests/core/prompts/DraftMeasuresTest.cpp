@@ -208,7 +208,7 @@ TEST(DraftMeasures, PictureContentBlock) {
     withChip.composer.mentions = {"photo.png"};
     EXPECT_FALSE(Prompts::pictureContentBlock(withChip));
     auto selection = imagePrompt("a fox in snow");
-    selection.composer.isSelection = true;
+    selection.composer.become(FieldKind::valueSelection);
     EXPECT_FALSE(Prompts::pictureContentBlock(selection));
     EXPECT_FALSE(Prompts::pictureContentBlock(imagePrompt(" --ar 16:9")));  // nothing but a flag
     EXPECT_FALSE(Prompts::pictureContentBlock(contextFor(RewriteMode::aiPrompt, "a fox in snow")));
@@ -293,7 +293,7 @@ TEST(DraftMeasures, ChatShapeBlock) {
 
     EXPECT_FALSE(Prompts::chatShapeBlock(contextFor(RewriteMode::chat, "the build is red")));
     auto selection = leadIn;
-    selection.composer.isSelection = true;
+    selection.composer.become(FieldKind::valueSelection);
     EXPECT_FALSE(Prompts::chatShapeBlock(selection));
     EXPECT_FALSE(Prompts::chatShapeBlock(contextFor(RewriteMode::email, "a few things: x")));
 }

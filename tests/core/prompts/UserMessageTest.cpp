@@ -101,7 +101,7 @@ TEST(UserMessage, SignerLineAndReplyToName) {
     EXPECT_FALSE(contains(Prompts::userMessage(ctx), "Signer's first name"));  // signed by someone else
     ctx.composer.draft = "thanks for the update\n\nCheers,\nBRUNO";
     EXPECT_TRUE(contains(Prompts::userMessage(ctx), "\nSigner's first name: Bruno\n"));
-    ctx.composer.isSelection = true;
+    ctx.composer.become(FieldKind::valueSelection);
     EXPECT_FALSE(contains(Prompts::userMessage(ctx), "Signer's first name"));
 
     auto self = contextFor(RewriteMode::email, "any news on this?");
@@ -128,7 +128,7 @@ TEST(UserMessage, AGreetingOnlyEmailHasNoContextButAReply) {
 
 TEST(UserMessage, FragmentOnlyForAPartOfTheField) {
     auto ctx = contextFor(RewriteMode::document, "but only on mobile");
-    ctx.composer.isSelection = true;
+    ctx.composer.become(FieldKind::valueSelection);
     ctx.composer.originalFullValue = "It crashes, but only on mobile.";
     EXPECT_TRUE(contains(Prompts::userMessage(ctx), "<fragment>"));
     ctx.composer.originalFullValue = "  but only on mobile\n";
@@ -191,7 +191,7 @@ TEST(ClosingInstructions, EmailParagraph) {
     english.language = "English";
     EXPECT_TRUE(contains(Prompts::closingInstructions(english), "(at Casual they can be as casual as \"hey,\" and \"cheers,\")"));
     auto selection = english;
-    selection.composer.isSelection = true;
+    selection.composer.become(FieldKind::valueSelection);
     EXPECT_FALSE(contains(Prompts::closingInstructions(selection), "Every email opens with a greeting line"));
     auto named = english;
     named.composer = composerWith("can you send it", "To: Priya Shah");
@@ -292,7 +292,7 @@ std::vector<GoldenCase> goldenCases() {
     }
     {
         auto c = contextFor(RewriteMode::document, "but only on mobile");
-        c.composer.isSelection = true;
+        c.composer.become(FieldKind::valueSelection);
         c.composer.originalFullValue = "It crashes, but only on mobile.";
         c.language = "English";
         cases.push_back({"document-fragment", c});

@@ -154,8 +154,10 @@ TEST(GuardPass, AWholeFieldKeepsTheEdgesTheModelDropped) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.draft);
         Attempt field(RewriteMode::generic, k.draft);
-        field.composer.isTerminal = k.terminal;
-        field.composer.isSelection = k.selection;
+        if (k.terminal || k.selection)
+            field.composer.become(!k.terminal ? FieldKind::valueSelection
+                                  : k.selection ? FieldKind::terminalSelection
+                                                : FieldKind::terminalLine);
         auto out = field.pass(k.reply);
         ASSERT_EQ(out.kind, Kind::write);
         EXPECT_EQ(out.text, k.written);

@@ -85,7 +85,7 @@ TEST_F(Describe, AValueThatIsItsPlaceholderIsEmpty) {
     EXPECT_TRUE(c->isEmpty);
     EXPECT_EQ(c->draft, "");
     EXPECT_EQ(c->placeholder(), "Message #general");
-    EXPECT_EQ(c->readStrategy, ReadStrategy::axValue);
+    EXPECT_EQ(c->readStrategy(), ReadStrategy::axValue);
 }
 
 TEST_F(Describe, ASelectionAfterAStrippedPlaceholderMovesBack) {
@@ -94,7 +94,7 @@ TEST_F(Describe, ASelectionAfterAStrippedPlaceholderMovesBack) {
     // "the best" at 27 in the raw value, at 8 in the stripped one.
     auto c = describe(desktop.addTextField(window, {.text = text, .selection = Range16{27, 8}, .placeholder = hint}), chat);
     ASSERT_TRUE(c);
-    EXPECT_TRUE(c->isSelection);
+    EXPECT_TRUE(c->isSelection());
     EXPECT_EQ(c->draft, "the best");
     EXPECT_EQ(c->selectedRange, (Range16{8, 8}));
     EXPECT_FALSE(c->isEmpty);
@@ -108,7 +108,7 @@ TEST_F(Describe, AShortSelectionDescribesTheWholeField) {
     for (Range16 r : {Range16{0, 2}, Range16{2, 4}}) {  // "he", "  x " (one character once trimmed)
         auto c = describe(desktop.addTextField(window, {.text = "he  x there", .selection = r}), chat);
         ASSERT_TRUE(c);
-        EXPECT_FALSE(c->isSelection);
+        EXPECT_FALSE(c->isSelection());
         EXPECT_EQ(c->draft, "he  x there");
         EXPECT_TRUE(c->softLineBreaks);
     }
@@ -125,13 +125,13 @@ TEST_F(Describe, TextKeptInChildElements) {
     auto c = describe(group({"Type a message"}), chat);
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->isEmpty);
-    EXPECT_EQ(c->readStrategy, ReadStrategy::axValue);
+    EXPECT_EQ(c->readStrategy(), ReadStrategy::axValue);
     EXPECT_FALSE(c->preferClipboard);
 
     c = describe(group({"first line", "\n", "second line"}), chat);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->draft, "first line\nsecond line");
-    EXPECT_EQ(c->readStrategy, ReadStrategy::descendantText);
+    EXPECT_EQ(c->readStrategy(), ReadStrategy::descendantText);
     EXPECT_TRUE(c->preferClipboard);
     EXPECT_EQ(c->originalFullValue, "first line\nsecond line");
 }
@@ -152,7 +152,7 @@ TEST_F(Describe, ARichFieldIsReadFromItsParagraphsWithTheirRunsJoined) {
     auto c = describe(field, chat);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->draft, "can we move the weekly sync to thursday afternoon instead\nana");
-    EXPECT_EQ(c->readStrategy, ReadStrategy::descendantText);
+    EXPECT_EQ(c->readStrategy(), ReadStrategy::descendantText);
     EXPECT_FALSE(c->unreadable);
 }
 
@@ -190,8 +190,8 @@ TEST_F(Describe, MailReplies) {
         ASSERT_TRUE(composer) << c.name;
         EXPECT_EQ(composer->draft, c.draft) << c.name;
         EXPECT_EQ(composer->quotedThread, c.quoted) << c.name;
-        EXPECT_EQ(composer->pasteOnly, c.pasteOnly) << c.name;
-        EXPECT_EQ(composer->isReplyFragment, std::string(c.name) != "no reply") << c.name;
+        EXPECT_EQ(composer->pasteOnly(), c.pasteOnly) << c.name;
+        EXPECT_EQ(composer->isReplyFragment(), std::string(c.name) != "no reply") << c.name;
         if (c.pasteOnly) {
             EXPECT_EQ(composer->selectedRange, (Range16{0, text::utf16Length(c.draft)})) << c.name;
         } else {
@@ -249,7 +249,7 @@ TEST_F(Describe, NoKeysForABlankOrSplitSlackMessageOrAProbe) {
     c = describe(desktop.addTextField(window, {.text = "Sure\n\nOn Mon, Ana <a@b.c> wrote:\n> hi"}),
                  testProfile(kSlack, RewriteMode::email), true);
     ASSERT_TRUE(c);
-    EXPECT_TRUE(c->isReplyFragment);
+    EXPECT_TRUE(c->isReplyFragment());
     c = describe(desktop.addTextField(window, {.text = "a probe never copies"}), testProfile(kSlack, RewriteMode::chat), false);
     ASSERT_TRUE(c);
     EXPECT_TRUE(desktop.keyLog().empty());
@@ -263,7 +263,7 @@ TEST_F(Describe, ASelectionInAChatFieldReadsItsFormats) {
                  }});
     auto c = describe(field, chat, true);
     ASSERT_TRUE(c);
-    EXPECT_TRUE(c->isSelection);
+    EXPECT_TRUE(c->isSelection());
     EXPECT_EQ(c->formattedDraft, "*hello there*");
     EXPECT_TRUE(logged("  the selection carries formatting: "));
     EXPECT_EQ(keysSent(), std::vector<std::uint16_t>{KeyCode::c});
@@ -292,7 +292,7 @@ TEST_F(Describe, TheSelectionPath) {
     auto c = ComposerLocator::selectionComposer(kApp, true);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->draft, "ls -la");
-    EXPECT_TRUE(c->isSelection && c->isTerminal && c->preferClipboard);
+    EXPECT_TRUE(c->isSelection() && c->isTerminal() && c->preferClipboard);
     EXPECT_FALSE(c->wantsRichText);
     EXPECT_EQ(c->placeholder(), std::nullopt);
     EXPECT_EQ(c->originalFullValue, "$ ls -la  ");

@@ -202,7 +202,7 @@ TEST_F(Search, AValueOfOnlyEmbeddedObjectsIsNeverTakenForTheDraft) {
         ASSERT_TRUE(found) << c.name;
         EXPECT_EQ(desktop.idOf(elementOf(*found)), body) << c.name;
         EXPECT_EQ(found->draft, c.draft) << c.name;
-        EXPECT_EQ(found->readStrategy, c.strategy) << c.name;
+        EXPECT_EQ(found->readStrategy(), c.strategy) << c.name;
         EXPECT_EQ(found->unreadable, c.unreadable) << c.name;
         EXPECT_EQ(found->isEmpty, c.draft.empty()) << c.name;
         if (c.unreadable) { EXPECT_EQ(found->originalFullValue, "") << c.name; }

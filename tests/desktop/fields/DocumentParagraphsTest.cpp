@@ -446,7 +446,7 @@ TEST_F(DocumentParagraphs, MarkedStretchesKeepTheirFirstWordThroughTheWriteAndTh
     ASSERT_TRUE(locateItem(item, {.stretchMarks = {{0, 8}}}));
     desktop.setText(paragraphs[1], item, Range16{0, 3});
     const auto c = ComposerLocator(true).locate(kWriter, testing::testProfile("org.example.writer", RewriteMode::generic));
-    ASSERT_TRUE(c && c->isSelection && c->draft == "pls");
+    ASSERT_TRUE(c && c->isSelection() && c->draft == "pls");
     const auto written = TextWriter::write("Please", *c, c->originalFullValue, kTarget);
     EXPECT_EQ(desktop.text(paragraphs[1]), "Please send comments by monday please");
     EXPECT_EQ(desktop.stretchMarks(paragraphs[1]), (std::vector<Range16>{{0, 11}}));

@@ -72,8 +72,8 @@ TEST_F(KonsoleTerminal, ASelectionIsReadFromTheScreen) {
     const auto composer = surface.selectionComposer(kPid, true);
     ASSERT_TRUE(composer);
     EXPECT_EQ(composer->draft, typed);
-    EXPECT_TRUE(composer->isSelection);
-    EXPECT_TRUE(composer->isTerminal);
+    EXPECT_TRUE(composer->isSelection());
+    EXPECT_TRUE(composer->isTerminal());
     EXPECT_EQ(composer->originalFullValue, kScreen);
     EXPECT_EQ(keysSent(), 0u);
     EXPECT_TRUE(logged("selection read from the screen, the same as PRIMARY (27 chars)"));

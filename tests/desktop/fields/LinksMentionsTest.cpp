@@ -216,7 +216,7 @@ TEST_F(Mentions, ASelectionKeepsOnlyTheMentionsInsideIt) {
     ComposerLocator locator(false);
     auto c = locator.describe(handle(field), prompt);
     ASSERT_TRUE(c);
-    EXPECT_TRUE(c->isSelection);
+    EXPECT_TRUE(c->isSelection());
     EXPECT_EQ(c->mentions, std::vector<std::string>{"notes.txt"});  // report.pdf straddles the edge
     EXPECT_EQ(c->mentionRanges, (std::vector<Range16>{{10, 9}}));
     EXPECT_TRUE(logged("  selection mentions 1 attachment(s) by name — kept as they are"));

@@ -124,7 +124,7 @@ TEST_F(MailReply, TheUsersBlocksAreWrittenAndUndoneWhereverTheyStand) {
         const auto composer = describe(body);
         ASSERT_TRUE(composer);
         ASSERT_FALSE(composer->unreadable);
-        EXPECT_TRUE(composer->isReplyFragment);
+        EXPECT_TRUE(composer->isReplyFragment());
         EXPECT_EQ(composer->draft, c.draft);
         EXPECT_EQ(composer->quotedThread.find("Can you make the review on Thursday?") != std::string::npos, true);
         EXPECT_EQ(composer->formattedDraft.value_or("").find("Sam Ortiz"), std::string::npos);  // the thread is not sent
@@ -287,7 +287,7 @@ TEST_F(MailReply, APlainTextReplyReplacesTheUsersLinesAlone) {
         const auto composer = describe(body);
         ASSERT_TRUE(composer);
         EXPECT_EQ(composer->draft, c.mine);
-        EXPECT_TRUE(composer->pasteOnly);
+        EXPECT_TRUE(composer->pasteOnly());
         EXPECT_EQ(text::trimEnd(composer->quotedThread), c.thread);
         EXPECT_EQ(composer->correspondent, c.thread.empty() ? std::nullopt : std::optional<std::string>("Sam"));
         const auto written = write(*composer, "Sounds good, I will join on Thursday.");
@@ -310,8 +310,7 @@ TEST_F(MailReply, ASelectAllThatTakesAnObjectIsNotTheDraft) {
     Composer c(std::make_shared<AXRef>(handle(body)), "AXTextArea", std::nullopt);
     c.draft = "Sounds good, I will join on Thursday";
     c.originalFullValue = c.draft;
-    c.readStrategy = ReadStrategy::descendantText;
-    c.preferClipboard = true;
+    c.become(FieldKind::blockField);
     c.wantsRichText = true;
     EXPECT_THROW(TextWriter::write("Sounds good, I will join on Thursday.\nSee you there.", c, c.draft, target),
                  TextWriter::WriteException);

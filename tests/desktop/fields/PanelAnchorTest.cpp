@@ -81,7 +81,7 @@ TEST_F(Anchor, FieldsNarrowedOrDropped) {
     for (const auto& c : cases) {
         // Each case a field kind of its own.
         Composer composer = composerOf(desktop.addTextField(window, c.field), "AXTextArea", "case " + std::to_string(++n));
-        composer.isTerminal = c.terminal;
+        if (c.terminal) composer.become(FieldKind::terminalLine);
         const auto a = CaretAnchor::anchor(composer);
         EXPECT_EQ(a.caret, c.caret) << c.name;
         EXPECT_EQ(a.field, c.anchoredField) << c.name;
@@ -161,7 +161,7 @@ TEST_F(Anchor, TheRectangleOfAWrittenRewrite) {
 TEST_F(Anchor, ASelectionIsMeasuredFromItsRange) {
     const auto element = desktop.addTextField(window, {.text = "one two three", .selection = Range16{4, 3}});
     Composer composer = composerOf(element);
-    composer.isSelection = true;
+    composer.become(FieldKind::valueSelection);
     composer.selectedRange = Range16{4, 3};
     EXPECT_EQ(CaretAnchor::textRect("TWO", composer, false), flipped({152, 160, 24, 16}));
 }

@@ -202,7 +202,7 @@ TEST_F(RichParagraphs, TheRecordedShapesReadAsTheirTextWithBlocksAndStyling) {
             }
             EXPECT_FALSE(c->unreadable);
             EXPECT_EQ(c->draft, shape.draft);
-            EXPECT_EQ(c->readStrategy, ReadStrategy::descendantText);
+            EXPECT_EQ(c->readStrategy(), ReadStrategy::descendantText);
             EXPECT_EQ(c->originalHTML, shape.html);
             EXPECT_TRUE(c->style);
             EXPECT_TRUE(c->preferClipboard);
@@ -454,7 +454,7 @@ TEST_F(RichParagraphs, ASelectionInsideOneBlockIsRewrittenAloneAndUndoneExactly)
             continue;
         }
         ASSERT_FALSE(c->unreadable) << c->refusal.value_or("");
-        EXPECT_TRUE(c->isSelection);
+        EXPECT_TRUE(c->isSelection());
         EXPECT_EQ(c->draft, k.selected);
         EXPECT_EQ(c->formattedDraft, k.formatted);
         expectWrittenAndUndone(field, *c, k.rewrite, k.written, html);
@@ -492,7 +492,7 @@ TEST_F(RichParagraphs, AMailReplyIsRewrittenAboveItsQuoteAndUndoneExactly) {
         const std::string whole = blocks(body);
         const auto c = describe(body);
         ASSERT_TRUE(c);
-        EXPECT_TRUE(c->isReplyFragment);
+        EXPECT_TRUE(c->isReplyFragment());
         EXPECT_EQ(c->draft, "sounds good, i will join on thursday\nsee the agenda");
         EXPECT_EQ(c->originalHTML, mine);
         EXPECT_EQ(c->formattedDraft, "sounds good, i will join on **thursday**\nsee [the agenda](https://example.org/a)");
@@ -777,7 +777,7 @@ TEST_F(RichParagraphs, AFieldOfWordsWithAKeyInAFixedPitchFaceIsRefusedAsCodeSele
                                   "Select words in a paragraph without it and try again.");
         } else {
             EXPECT_FALSE(c->unreadable) << c->refusal.value_or("");
-            EXPECT_EQ(c->isSelection, k.selection.has_value());
+            EXPECT_EQ(c->isSelection(), k.selection.has_value());
             EXPECT_EQ(c->draft, k.selection ? words.substr(k.selection->location, k.selection->length) : words);
         }
         desktop.destroy(field);

@@ -407,7 +407,7 @@ TEST_F(Road, ChatSelectionIsRewrittenInPlaceAndKeysStillWorkAfterIt) {
     standIn->scriptRewrite(Reply::answer({"Can we move the sync to Thursday?"}));
     trigger();
     ASSERT_TRUE(rewriter->session());
-    EXPECT_TRUE(rewriter->session()->composer.isSelection);
+    EXPECT_TRUE(rewriter->session()->composer.isSelection());
     EXPECT_EQ(desktop->text(f), "intro line. Can we move the sync to Thursday? outro line");
 
     // The field holds more than the rewritten stretch; a register key still reruns over it.

@@ -130,9 +130,7 @@ TEST_F(Writer, RollbackOfAReplyFragmentPutsTheWholeReplyBack) {
     // A reply typed above a quoted thread in a web area, as the guard suite builds it.
     Composer reply(std::make_shared<AXRef>(platform::Accessibility::current()->application(0)), "AXWebArea", std::nullopt);
     reply.draft = "thanks, that works for us";
-    reply.readStrategy = ReadStrategy::descendantText;
-    reply.preferClipboard = true;
-    reply.isReplyFragment = true;
+    reply.become(FieldKind::mailReply, ReplyRoad::inBlocks);
     reply.quotedThread = std::string(191, 'x');
     reply.originalFullValue = reply.draft + "\n" + reply.quotedThread;
     Composer bare = reply;

@@ -75,7 +75,7 @@ TEST_P(TerminalBoxRefused, NoKeyIsSentAndTheReasonIsGiven) {
     // Nor does the write send a key, whatever composer it is handed: every burst follows a look.
     Composer box(std::make_shared<AXRef>(handle(t.screen)), "AXTextArea", std::nullopt);
     box.draft = box.originalFullValue = TUIInput::extract(c.screen).value_or("x");
-    box.isTUI = box.isTerminal = true;
+    box.become(FieldKind::terminalLine);
     std::string failure;
     try {
         TextWriter::replaceTUILine("Fix the login bug in the parser.", box, kTarget);

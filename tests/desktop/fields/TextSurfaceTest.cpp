@@ -109,8 +109,8 @@ TEST_F(Surface, TerminalBoxWithTwoChipsBecomesATerminalComposer) {
     desktop.setFrontmost(301);
     auto composer = surface.locateTUIComposer(301);
     ASSERT_TRUE(composer);
-    EXPECT_TRUE(composer->isTUI);
-    EXPECT_TRUE(composer->isTerminal);
+    EXPECT_TRUE(composer->isTUI());
+    EXPECT_TRUE(composer->isTerminal());
     EXPECT_EQ(composer->mentions, (std::vector<std::string>{"[Image #1]", "[Image #2]"}));
     EXPECT_EQ(composer->mentionRanges.size(), 2u);
     EXPECT_TRUE(logged("input carries 2 attachment(s)"));
@@ -211,7 +211,7 @@ TEST_F(PracticeSurface, TheComposerIsTheSelectionOfThreeCharactersOrMoreElseTheW
         ASSERT_TRUE(c) << row.name;
         EXPECT_TRUE(PracticeComposer::isPractice(*c)) << row.name;
         EXPECT_EQ(c->originalFullValue, row.value) << row.name;
-        EXPECT_EQ(c->isSelection, row.selection.has_value()) << row.name;
+        EXPECT_EQ(c->isSelection(), row.selection.has_value()) << row.name;
         EXPECT_EQ(c->draft, row.selection.value_or(row.value)) << row.name;
         EXPECT_EQ(c->selectedRange, row.selection ? std::optional<Range16>(row.selected) : std::nullopt) << row.name;
         EXPECT_EQ(c->isEmpty, row.value.empty()) << row.name;
@@ -221,7 +221,7 @@ TEST_F(PracticeSurface, TheComposerIsTheSelectionOfThreeCharactersOrMoreElseTheW
         if (s && row.selection) {
             EXPECT_EQ(s->draft, *row.selection) << row.name;
             EXPECT_EQ(s->originalFullValue, row.value) << row.name;
-            EXPECT_TRUE(s->isSelection) << row.name;
+            EXPECT_TRUE(s->isSelection()) << row.name;
         }
     }
     EXPECT_TRUE(surface.exposesSelection(own));

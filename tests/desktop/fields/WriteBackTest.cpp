@@ -12,6 +12,7 @@
 #include "core/formats/WebCustomData.h"
 #include "core/formats/WriteResults.h"
 #include "core/text/Strings.h"
+#include "core/text/TextOps.h"
 #include "core/text/Unicode.h"
 #include "desktop/fields/AX.h"
 #include "desktop/fields/ClipboardScope.h"
@@ -76,8 +77,7 @@ protected:
     Composer noteSelection(ElementId& f) {
         f = field({.text = "intro. note: ship friday", .selection = Range16{7, 17}});
         auto c = composer(f, "note: ship friday");
-        c.isSelection = true;
-        c.pasteOnly = true;
+        c.become(FieldKind::valueSelection);
         c.originalFullValue = "intro. note: ship friday";
         c.selectedRange = Range16{7, 17};
         return c;
@@ -168,7 +168,7 @@ TEST_F(WriteBack, SplitLinkNodesVerifyThroughTheSqueezedForm) {
     const auto f = field({.text = draft, .staticTextChildren = true, .valueSettable = false,
                           .behaviour = {.nodeOfItsOwn = "docs"}});
     auto c = composer(f, draft);
-    c.readStrategy = ReadStrategy::descendantText;
+    c.become(FieldKind::blockField);
     const auto result = TextWriter::replaceWholeField("Read the docs.", c, draft, kMailTarget);
     EXPECT_EQ(result.strategy, TextWriter::Strategy::clipboard);
     EXPECT_TRUE(logged("verified ignoring whitespace"));
@@ -518,7 +518,7 @@ TEST_F(WriteBack, BadInputEndsInAFailureWithNothingTyped) {
     EXPECT_EQ(failure([&] { TextWriter::replaceWholeField("  ", composer(f, "some text"), std::nullopt, kMailTarget); }),
               kRejected);
     auto pastRange = composer(f, "some");
-    pastRange.isSelection = true;
+    pastRange.become(FieldKind::valueSelection);
     pastRange.originalFullValue = "some text";
     pastRange.selectedRange = Range16{40, 4};
     pastRange.mentions = {"@gone"};
@@ -536,8 +536,7 @@ TEST_F(WriteBack, BadInputEndsInAFailureWithNothingTyped) {
 TEST_F(WriteBack, LostSelectionThatCannotBeReselectedIsRefused) {
     const auto f = field({.text = "intro. other words now. outro", .selection = Range16{0, 0}});
     auto c = composer(f, "the fix works");
-    c.isSelection = true;
-    c.pasteOnly = true;
+    c.become(FieldKind::valueSelection);
     c.originalFullValue = "intro. the fix works. outro";
     const auto message = failure([&] { TextWriter::replaceSelection("The fix works!", c, kMailTarget); });
     EXPECT_EQ(message, WriteFailure::selectionLost().errorDescription());
@@ -558,7 +557,7 @@ TEST_F(WriteBack, SelectionRewriteChangingOnlyCapitalsAndMarksVerifies) {
 TEST_F(WriteBack, EditElsewhereBeforeADirectValueIsKept) {
     const auto f = field({.text = "INTRO! the fix works. outro", .selection = Range16{7, 14}});
     auto c = composer(f, "the fix works.");
-    c.isSelection = true;
+    c.become(FieldKind::valueSelection);
     c.originalFullValue = "intro. the fix works. outro";
     c.selectedRange = Range16{7, 14};
     TextWriter::replaceSelection("The fix works!", c, kMailTarget);
@@ -576,9 +575,7 @@ protected:
     Composer reply(ElementId f, const std::string& draft) {
         auto c = composer(f, draft);
         c.originalFullValue = desktop.text(f);
-        c.isReplyFragment = true;
-        c.preferClipboard = true;
-        c.readStrategy = ReadStrategy::descendantText;
+        c.become(FieldKind::mailReply, ReplyRoad::inBlocks);
         c.quotedThread = kThread;
         return c;
     }
@@ -658,21 +655,21 @@ TEST_F(ReplyTop, AReplyFragmentGoesAboveItsThreadOrIsSplicedInOrIsNotWrittenAtAl
     const std::string notThere = TextWriter::WriteError::bothStrategiesFailed("").errorDescription();
     const struct {
         const char* name;
-        bool preferClipboard;
+        ReplyRoad road;
         std::string fragment;  // the draft as the composer holds it
         FixtureDesktop::FieldBehaviour behaviour;
         bool written;
         std::string error;
         std::string log;
     } cases[] = {
-        {"above the thread", true, draft, {}, true, "", "  reply-top write verified: thread untouched"},
-        {"spliced into the whole body", false, draft, {}, true, "", ""},
-        {"a top that does not verify is never followed by a whole-body write", true, draft, {.pastesOverAll = true},
-         false, kRejected,
+        {"above the thread", ReplyRoad::inBlocks, draft, {}, true, "", "  reply-top write verified: thread untouched"},
+        {"spliced into the whole body", ReplyRoad::spliced, draft, {}, true, "", ""},
+        {"a top that does not verify is never followed by a whole-body write", ReplyRoad::inBlocks, draft,
+         {.pastesOverAll = true}, false, kRejected,
          "  \u2717 reply-top write did not verify \u2014 refusing rather than replacing the whole body"},
-        {"the fragment is no longer in the field", false, "thanks, that is fine", {}, false, notThere,
+        {"the fragment is no longer in the field", ReplyRoad::spliced, "thanks, that is fine", {}, false, notThere,
          "  \u2717 reply fragment no longer present in the field \u2014 not writing"},
-        {"an empty fragment", false, "", {}, false, notThere,
+        {"an empty fragment", ReplyRoad::spliced, "", {}, false, notThere,
          "  \u2717 reply fragment no longer present in the field \u2014 not writing"},
     };
     for (const auto& row : cases) {
@@ -680,7 +677,7 @@ TEST_F(ReplyTop, AReplyFragmentGoesAboveItsThreadOrIsSplicedInOrIsNotWrittenAtAl
         const std::string body = draft + "\n" + kThread;
         const auto f = mailField(body, row.behaviour);
         auto c = reply(f, row.fragment);
-        c.preferClipboard = row.preferClipboard;
+        c.become(FieldKind::mailReply, row.road);
         const auto keysBefore = desktop.keyLog().size();
         EXPECT_EQ(failure([&] { TextWriter::write(rewrite, c, std::nullopt, kMailTarget); }), row.error);
         EXPECT_EQ(desktop.text(f), row.written ? rewrite + "\n" + kThread : body);
@@ -751,8 +748,7 @@ protected:
     }
     Composer box(const FixtureDesktop::Terminal& t, const std::string& input, std::vector<std::string> mentions = {}) {
         auto c = composer(t.screen, input);
-        c.isTUI = true;
-        c.isTerminal = true;
+        c.become(FieldKind::terminalLine);
         c.mentions = std::move(mentions);
         return c;
     }
@@ -896,8 +892,7 @@ TEST_F(TerminalWrite, ASelectionNotProvenTheTypedLineIsLeftAlone) {
     desktop.setFrontmost(kTerm);
     for (const std::string rewrite : {"echo Fix the bug, please.", "echo one\necho two"}) {
         auto c = composer(t.screen, "echo fix the bug pls");
-        c.isSelection = true;
-        c.isTerminal = true;
+        c.become(FieldKind::terminalSelection);
         c.originalFullValue = screen;
         c.selectedRange = Range16{screen.size() - 20, 20};
         EXPECT_EQ(failure([&] { TextWriter::write(rewrite, c, std::nullopt, kTermTarget); }),
@@ -1030,7 +1025,7 @@ TEST_F(WriteBack, UndoInThePracticeFieldSetsItAtOnce) {
 TEST_F(WriteBack, ChatSelectionUndoSelectsTheRewrittenStretchAndPastesTheDraftWithItsHTML) {
     const auto f = field({.text = "before. The fix\nworks. after"});
     auto c = composer(f, "the fix works");
-    c.isSelection = true;
+    c.become(FieldKind::valueSelection);
     c.softLineBreaks = true;
     c.wantsRichText = true;
     c.originalFullValue = "before. the fix works after";
@@ -1101,7 +1096,7 @@ TEST_F(WriteBack, ASelectionUndoGivesBackTheUsersSelectionNotTheWordsItSelected)
 TEST_F(WriteBack, SelectionUndoAfterAnEditElsewhereLeavesTheField) {
     const auto f = field({.text = "BEFORE! The fix works. after"});
     auto c = composer(f, "the fix works");
-    c.isSelection = true;
+    c.become(FieldKind::valueSelection);
     c.softLineBreaks = true;
     c.originalFullValue = "before. the fix works after";
     c.selectedRange = Range16{8, 13};
@@ -1143,14 +1138,14 @@ TEST_F(WriteBack, UndoWithNothingToTypeIntoSaysTheTextIsOnTheClipboard) {
         {"a terminal program's line with no terminal",
          [this] {
              auto c = composer(field({.text = "Hello, world."}), "hello wrld");
-             c.isTUI = c.isTerminal = true;
+             c.become(FieldKind::terminalLine);
              return c;
          },
          std::nullopt},
         {"a terminal selection whose line cannot be found",
          [this] {
              auto c = composer(field({.text = "Hello, world."}), "hello wrld");
-             c.isTerminal = c.isSelection = true;
+             c.become(FieldKind::terminalSelection);
              return c;
          },
          kMailTarget},
@@ -1163,6 +1158,67 @@ TEST_F(WriteBack, UndoWithNothingToTypeIntoSaysTheTextIsOnTheClipboard) {
         EXPECT_TRUE(desktop.keyLog().empty());
         env.advance(Seconds(30));
         EXPECT_EQ(clipboard(), "the user's own clipboard");
+    }
+}
+
+// --- each kind its own road ------------------------------------------------------------------
+
+// The lines of `log` that name a road (`marker`), each without its indent.
+std::vector<std::string> roadLines(std::string_view log, std::string_view marker) {
+    std::vector<std::string> out;
+    for (const auto line : textops::lines(log))
+        if (const auto at = line.find(marker); at != std::string_view::npos) out.emplace_back(line.substr(at));
+    return out;
+}
+
+// Every kind the reader makes, a mail reply by each of its roads, is written and undone by the
+// road that kind owns and no other: a kind that fell into another's road (a selection written
+// whole, a reply's thread typed back) reads here as the wrong line, whatever the field did next.
+TEST_F(WriteBack, EachKindIsWrittenAndUndoneByItsOwnRoad) {
+    struct Row {
+        FieldKind kind;
+        ReplyRoad road;
+        const char* write;
+        const char* undo;
+    };
+    const std::string kTop = "the reply's own part, between its thread and its signature";
+    const std::vector<Row> rows{
+        {FieldKind::value, ReplyRoad::spliced, "whole field", "whole field"},
+        {FieldKind::valueSelection, ReplyRoad::spliced, "selection", "selection"},
+        {FieldKind::documentParagraph, ReplyRoad::spliced, "whole field", "whole field"},
+        {FieldKind::documentSelection, ReplyRoad::spliced, "over the draft only (something below it is kept)", "selection"},
+        {FieldKind::blockField, ReplyRoad::spliced, "whole field", "whole field"},
+        {FieldKind::blockSelection, ReplyRoad::spliced, "selection", "selection in a block"},
+        {FieldKind::mailReply, ReplyRoad::overPart, "over the draft only (something below it is kept)", "over the draft only"},
+        {FieldKind::mailReply, ReplyRoad::aroundThread, kTop.c_str(), "whole field"},
+        {FieldKind::mailReply, ReplyRoad::inBlocks, kTop.c_str(), kTop.c_str()},
+        {FieldKind::mailReply, ReplyRoad::spliced, "the reply spliced into the whole field", "whole field"},
+        {FieldKind::terminalSelection, ReplyRoad::spliced, "terminal selection", "terminal selection"},
+        {FieldKind::terminalLine, ReplyRoad::spliced, "a terminal program's input line", "a terminal program's input line"},
+        {FieldKind::refused, ReplyRoad::spliced, "none — the field was refused when it was read", "none"},
+    };
+    for (const auto& row : rows) {
+        const std::string name = std::string(fieldKindName(row.kind)) + " " + std::to_string(static_cast<int>(row.road));
+        SCOPED_TRACE(name);
+        userCopied("the user's own clipboard");
+        auto c = composer(field({.text = "hello wrld, see you", .selection = Range16{0, 10}}), "hello wrld");
+        c.become(row.kind, row.road);
+        c.originalFullValue = "hello wrld, see you";
+        c.selectedRange = Range16{0, 10};
+        const std::size_t before = log().size();
+        try {
+            TextWriter::write("Hello world", c, c.originalFullValue, kMailTarget);
+        } catch (const TextWriter::WriteException&) {
+            // Where the road ends does not matter here, only which road it was.
+        }
+        const std::size_t written = log().size();
+        TextWriter::revert(c.originalFullValue, c, kMailTarget);
+        const std::string all = log();
+        EXPECT_EQ(roadLines(std::string_view(all).substr(before, written - before), "write path: "),
+                  std::vector<std::string>{std::string("write path: ") + row.write});
+        EXPECT_EQ(roadLines(std::string_view(all).substr(written), "undo path: "),
+                  std::vector<std::string>{std::string("undo path: ") + row.undo});
+        env.advance(Seconds(30));
     }
 }
 
@@ -1250,8 +1306,7 @@ TEST_F(WriteBack, AnEndInTheMiddleOfEveryWritePathPutsTheUsersClipboardBack) {
                   .foreground = TerminalForeground::program});
              desktop.setFrontmost(kTerm);
              auto c = composer(term.screen, "fix the bug pls");
-             c.isTUI = true;
-             c.isTerminal = true;
+             c.become(FieldKind::terminalLine);
              TextWriter::replaceTUILine("Please fix the bug.", c, kTermTarget);
          }},
     };

@@ -207,7 +207,7 @@ TEST_F(OwnSteps, ASelectionIsWrittenAndUndoneOverItselfAlone) {
         desktop.focus(reply);
         auto c = composer(reply, "see you then");
         c.originalFullValue = full;
-        c.isSelection = true;
+        c.become(FieldKind::valueSelection);
         c.selectedRange = words;
         c.preferClipboard = preferClipboard;
         markKeys();
@@ -253,7 +253,7 @@ TEST_F(OwnSteps, AChangeFarFromTheSelectionOfALongDocumentIsCaught) {
         desktop.focus(doc);
         auto c = composer(doc, sentence);
         c.originalFullValue = full;
-        c.isSelection = true;
+        c.become(FieldKind::valueSelection);
         c.selectedRange = words;
         c.preferClipboard = true;
         if (row.change) desktop.afterOwnKeys(1, [&] { desktop.setText(doc, row.change(desktop.text(doc)), desktop.selection(doc)); });
