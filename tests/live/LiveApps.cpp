@@ -476,7 +476,12 @@ std::string activeWindowOf() {
 
 std::string unheardDoubleTap(pid_t program, const std::string& log) {
     std::ostringstream out;
-    out << "the program " << (::kill(program, 0) == 0 ? "runs" : "has ended") << "; its visible windows:";
+    // A program that ended but is not reaped yet still answers kill(0): its state says so.
+    std::string stat = readWhole("/proc/" + std::to_string(program) + "/stat");
+    const auto close = stat.rfind(')');
+    const bool zombie = close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z';
+    out << "the program " << (::kill(program, 0) != 0 ? "has ended" : zombie ? "has ended (not yet reaped)" : "runs")
+        << "; its visible windows:";
     const auto windows = visibleWindows(program);
     if (windows.empty()) out << " none";
     for (const auto& w : windows) {
