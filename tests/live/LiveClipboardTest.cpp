@@ -525,8 +525,12 @@ TEST_F(LiveClipboard, AnotherProgramsCopyLetsTheStandingKeeperDropTheImage) {
         ASSERT_TRUE(waitUntil([&] { return procStatusField(standing, "VmRSS") >= imageKB; }, 30))
             << "the standing keeper never held the image";
         auto xclip = xclipIn("UTF8_STRING", "newer");
+        // The address sanitizer keeps freed memory aside for a while: the resident size then says
+        // nothing of what the keeper still holds.
+#if !defined(__SANITIZE_ADDRESS__)
         EXPECT_TRUE(waitUntil([&] { return procStatusField(standing, "VmRSS") < imageKB / 4 + 8 * 1024; }, 30))
             << "the standing keeper still holds " << procStatusField(standing, "VmRSS") << " kB";
+#endif
         clipboard.stop();
         EXPECT_TRUE(keepersEnd(10));
         EXPECT_EQ(xclipOut("UTF8_STRING"), "newer");
