@@ -635,8 +635,10 @@ struct AtspiAccessibility::Engine : std::enable_shared_from_this<AtspiAccessibil
         if (!event->source || event->detail1 != 1) return;
         const auto pid = processOf(event->source);
         if (!pid) return;
+        // Its connection is homed before the next call, not here: a focus event can arrive while a
+        // call waits on that very connection, and setting the connection up again under that wait
+        // leaves libdbus handling a watch that is gone (it then aborts the program).
         self->setFocused(*pid, static_cast<AtspiAccessible*>(g_object_ref(event->source)));
-        self->homeApplicationOf(event->source);
     }
 
     void registerFocusListener() {
