@@ -74,6 +74,9 @@ RunningCall runningCall;
 constexpr int kStalledTimeoutMs = 1;
 std::atomic<int> libraryWaitFactor{1};  // testing::setLibraryWaitFactor
 
+// The limit libatspi is given for a call of `ms`.
+int libraryWait(int ms) { return static_cast<int>(std::min<long long>(600000, 1LL * ms * libraryWaitFactor.load())); }
+
 // Marks the time each of libatspi's calls returned; the helpers below note every one.
 void callReturned() {
     std::lock_guard guard(runningCallMutex);
@@ -181,14 +184,14 @@ public:
         std::lock_guard guard(runningCallMutex);
         outer_ = runningCall;
         runningCall = {now, ms, false};
-        const int wait = static_cast<int>(std::min<long long>(600000, 1LL * ms * libraryWaitFactor.load()));
+        const int wait = libraryWait(ms);
         atspi_set_timeout(wait, wait);
     }
     ~CallScope() {
         {
             std::lock_guard guard(runningCallMutex);
-            const int outer = static_cast<int>(std::min<long long>(600000, 1LL * outer_.timeoutMs * libraryWaitFactor.load()));
-            const int restored = outer_.timeoutMs > 0 ? (outer_.stalled ? kStalledTimeoutMs : outer) : runningCall.timeoutMs;
+            const int restored = outer_.timeoutMs > 0 ? (outer_.stalled ? kStalledTimeoutMs : libraryWait(outer_.timeoutMs))
+                                                      : runningCall.timeoutMs;
             runningCall = outer_;
             atspi_set_timeout(restored, restored);
         }
@@ -889,6 +892,13 @@ const std::string& appOf(const AXElement& e) {
     return d ? d->app : none;
 }
 
+// A call about an element: its time-out, and its application, which the queue asks whether a call
+// to it is stuck.
+template <class R, class Body>
+std::optional<R> runAbout(Engine& engine, const AXElement& e, Body&& body) {
+    return engine.run<R>(timeoutOf(e), appOf(e), std::forward<Body>(body));
+}
+
 // On the thread: a handle for a reference the caller owns (consumed).
 AXElement wrap(const std::shared_ptr<Engine>& engine, AtspiAccessible* obj) {
     if (!obj) return AXElement();
@@ -1295,7 +1305,7 @@ bool AtspiAccessibility::isEqual(const AXElement& a, const AXElement& b) {
 std::optional<std::int32_t> AtspiAccessibility::pid(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<std::int32_t>(timeoutOf(element), appOf(element), [obj] { return processOf(obj); });
+    return runAbout<std::int32_t>(*engine_, element, [obj] { return processOf(obj); });
 }
 
 namespace {
@@ -1360,14 +1370,14 @@ std::optional<std::string> AtspiAccessibility::string(const AXElement& element, 
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
     std::string name(attribute);
-    return engine_->run<std::string>(timeoutOf(element), appOf(element), [obj, name] { return readAttribute(obj, name); });
+    return runAbout<std::string>(*engine_, element, [obj, name] { return readAttribute(obj, name); });
 }
 
 std::optional<std::string> AtspiAccessibility::toolkitName(std::int32_t pid) {
     AXElement app = application(pid);
     AtspiAccessible* obj = refOf(app);
     if (!obj) return std::nullopt;
-    return engine_->run<std::string>(timeoutOf(app), appOf(app), [obj]() -> std::optional<std::string> {
+    return runAbout<std::string>(*engine_, app, [obj]() -> std::optional<std::string> {
         GError* error = nullptr;
         return takeString(atspi_accessible_get_toolkit_name(obj, &error), error);
     });
@@ -1376,7 +1386,7 @@ std::optional<std::string> AtspiAccessibility::toolkitName(std::int32_t pid) {
 std::optional<std::string> AtspiAccessibility::url(const AXElement& element, std::string_view attribute) {
     AtspiAccessible* obj = refOf(element);
     if (!obj || attribute != platform::AXAttribute::url) return std::nullopt;
-    return engine_->run<std::string>(timeoutOf(element), appOf(element), [obj]() -> std::optional<std::string> {
+    return runAbout<std::string>(*engine_, element, [obj]() -> std::optional<std::string> {
         Ref<AtspiHyperlink> link(atspi_accessible_get_hyperlink(obj));
         if (!link) return std::nullopt;
         GError* error = nullptr;
@@ -1401,65 +1411,58 @@ bool AtspiAccessibility::isSettable(const AXElement& element, std::string_view a
     AtspiAccessible* obj = refOf(element);
     if (!obj) return false;
     std::string name(attribute);
-    return engine_
-        ->run<bool>(timeoutOf(element), appOf(element),
-                    [obj, name]() -> std::optional<bool> {
-                        namespace A = platform::AXAttribute;
-                        if (name == A::value) {
-                            Ref<AtspiEditableText> et(atspi_accessible_get_editable_text_iface(obj));
-                            auto role = roleOf(obj);
-                            return et && hasState(obj, ATSPI_STATE_EDITABLE) && !toolkitOf(obj).gtk4 && role &&
-                                   !isPasswordRole(*role);
-                        }
-                        if (name == A::selectedTextRange) {
-                            Ref<AtspiText> t(atspi_accessible_get_text_iface(obj));
-                            return t && !toolkitOf(obj).gtk4;
-                        }
-                        return false;
-                    })
-        .value_or(false);
+    return runAbout<bool>(*engine_, element, [obj, name]() -> std::optional<bool> {
+        namespace A = platform::AXAttribute;
+        if (name == A::value) {
+            Ref<AtspiEditableText> et(atspi_accessible_get_editable_text_iface(obj));
+            auto role = roleOf(obj);
+            return et && hasState(obj, ATSPI_STATE_EDITABLE) && !toolkitOf(obj).gtk4 && role &&
+                   !isPasswordRole(*role);
+        }
+        if (name == A::selectedTextRange) {
+            Ref<AtspiText> t(atspi_accessible_get_text_iface(obj));
+            return t && !toolkitOf(obj).gtk4;
+        }
+        return false;
+    }).value_or(false);
 }
 
 bool AtspiAccessibility::isEditable(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return false;
-    return engine_
-        ->run<bool>(timeoutOf(element), appOf(element), [obj]() -> std::optional<bool> { return hasState(obj, ATSPI_STATE_EDITABLE); })
+    return runAbout<bool>(*engine_, element, [obj]() -> std::optional<bool> { return hasState(obj, ATSPI_STATE_EDITABLE); })
         .value_or(false);
 }
 
 std::optional<bool> AtspiAccessibility::isShowing(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<bool>(timeoutOf(element), appOf(element), [obj]() -> std::optional<bool> { return hasState(obj, ATSPI_STATE_SHOWING); });
+    return runAbout<bool>(*engine_, element, [obj]() -> std::optional<bool> { return hasState(obj, ATSPI_STATE_SHOWING); });
 }
 
 std::vector<AXElement> AtspiAccessibility::children(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return {};
     auto engine = engine_;
-    return engine
-        ->run<std::vector<AXElement>>(timeoutOf(element), appOf(element),
-                                      [engine, obj]() -> std::optional<std::vector<AXElement>> {
-                                          GError* error = nullptr;
-                                          int n = atspi_accessible_get_child_count(obj, &error);
-                                          if (failed(error) || n <= 0) return std::nullopt;
-                                          std::vector<AXElement> out;
-                                          for (int i = 0; i < std::min(n, kMaxChildren); ++i) {
-                                              AtspiAccessible* c = atspi_accessible_get_child_at_index(obj, i, &error);
-                                              if (failed(error)) return out;
-                                              if (c) out.push_back(wrap(engine, c));
-                                          }
-                                          return out;
-                                      })
-        .value_or(std::vector<AXElement>{});
+    return runAbout<std::vector<AXElement>>(*engine, element, [engine, obj]() -> std::optional<std::vector<AXElement>> {
+        GError* error = nullptr;
+        int n = atspi_accessible_get_child_count(obj, &error);
+        if (failed(error) || n <= 0) return std::nullopt;
+        std::vector<AXElement> out;
+        for (int i = 0; i < std::min(n, kMaxChildren); ++i) {
+            AtspiAccessible* c = atspi_accessible_get_child_at_index(obj, i, &error);
+            if (failed(error)) return out;
+            if (c) out.push_back(wrap(engine, c));
+        }
+        return out;
+    }).value_or(std::vector<AXElement>{});
 }
 
 std::optional<AXElement> AtspiAccessibility::objectAt(const AXElement& element, std::size_t offset) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
     auto engine = engine_;
-    return engine->run<AXElement>(timeoutOf(element), appOf(element), [engine, obj, offset]() -> std::optional<AXElement> {
+    return runAbout<AXElement>(*engine, element, [engine, obj, offset]() -> std::optional<AXElement> {
         Ref<AtspiHypertext> hypertext(atspi_accessible_get_hypertext_iface(obj));
         if (!hypertext) return std::nullopt;
         auto t = readText(obj);
@@ -1480,7 +1483,7 @@ std::optional<AXElement> AtspiAccessibility::parent(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
     auto engine = engine_;
-    return engine->run<AXElement>(timeoutOf(element), appOf(element), [engine, obj]() -> std::optional<AXElement> {
+    return runAbout<AXElement>(*engine, element, [engine, obj]() -> std::optional<AXElement> {
         GError* error = nullptr;
         AtspiAccessible* p = atspi_accessible_get_parent(obj, &error);
         if (failed(error) || !p) return std::nullopt;
@@ -1497,7 +1500,7 @@ std::optional<AXElement> AtspiAccessibility::window(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
     auto engine = engine_;
-    return engine->run<AXElement>(timeoutOf(element), appOf(element), [engine, obj]() -> std::optional<AXElement> {
+    return runAbout<AXElement>(*engine, element, [engine, obj]() -> std::optional<AXElement> {
         if (auto* kept = static_cast<AtspiAccessible*>(g_object_get_data(G_OBJECT(obj), kWindowKey))) {
             if (!hasState(kept, ATSPI_STATE_DEFUNCT))
                 return wrap(engine, static_cast<AtspiAccessible*>(g_object_ref(kept)));
@@ -1526,7 +1529,7 @@ std::optional<AXElement> AtspiAccessibility::focusedWindow(const AXElement& appl
     AtspiAccessible* obj = refOf(application);
     if (!obj) return std::nullopt;
     auto engine = engine_;
-    return engine->run<AXElement>(timeoutOf(application), appOf(application), [engine, obj]() -> std::optional<AXElement> {
+    return runAbout<AXElement>(*engine, application, [engine, obj]() -> std::optional<AXElement> {
         GError* error = nullptr;
         int n = atspi_accessible_get_child_count(obj, &error);
         if (failed(error)) return std::nullopt;
@@ -1552,7 +1555,7 @@ std::optional<AXElement> AtspiAccessibility::focusedElement(const AXElement& app
     AtspiAccessible* app = refOf(application);
     if (!app) return std::nullopt;
     auto engine = engine_;
-    return engine->run<AXElement>(timeoutOf(application), appOf(application), [engine, app]() -> std::optional<AXElement> {
+    return runAbout<AXElement>(*engine, application, [engine, app]() -> std::optional<AXElement> {
         const auto pid = processOf(app);
         if (!pid) return std::nullopt;
         // The element the last focus event named, while it still holds the focus; one that takes
@@ -1596,7 +1599,7 @@ std::optional<std::uintptr_t> AtspiAccessibility::focusMark(std::int32_t pid) {
 std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<Range16>(timeoutOf(element), appOf(element), [obj]() -> std::optional<Range16> {
+    return runAbout<Range16>(*engine_, element, [obj]() -> std::optional<Range16> {
         auto t = readText(obj);
         if (!t) return std::nullopt;
         GError* error = nullptr;
@@ -1634,7 +1637,7 @@ std::optional<Range16> AtspiAccessibility::selectedRange(const AXElement& elemen
 std::optional<std::size_t> AtspiAccessibility::caretOffset(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<std::size_t>(timeoutOf(element), appOf(element), [obj]() -> std::optional<std::size_t> {
+    return runAbout<std::size_t>(*engine_, element, [obj]() -> std::optional<std::size_t> {
         auto t = readText(obj);
         if (!t) return std::nullopt;
         GError* error = nullptr;
@@ -1648,42 +1651,39 @@ std::optional<std::size_t> AtspiAccessibility::caretOffset(const AXElement& elem
 bool AtspiAccessibility::setSelectedRange(const AXElement& element, Range16 range) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return false;
-    return engine_
-        ->run<bool>(timeoutOf(element), appOf(element),
-                    [obj, range]() -> std::optional<bool> {
-                        forgetBatchTexts();
-                        auto t = readText(obj);
-                        // A terminal's selection is the user's: it is not set in cells from here.
-                        if (!t || t->grid) return false;
-                        AtspiText* iface = t->iface.get();
-                        SelectionOps ops{
-                            [iface](long at) {
-                                GError* error = nullptr;
-                                gboolean ok = atspi_text_set_caret_offset(iface, static_cast<gint>(at), &error);
-                                return !failed(error) && ok;
-                            },
-                            [iface](long s, long e) {
-                                GError* error = nullptr;
-                                gboolean ok = atspi_text_add_selection(iface, static_cast<gint>(s), static_cast<gint>(e), &error);
-                                return !failed(error) && ok;
-                            },
-                            [iface]() -> std::optional<int> {
-                                GError* error = nullptr;
-                                gint n = atspi_text_get_n_selections(iface, &error);
-                                if (failed(error) || n < 0) return std::nullopt;
-                                return n;
-                            }};
-                        long start = fromUtf16(t->text, range.location, t->unit);
-                        long end = fromUtf16(t->text, range.end(), t->unit);
-                        return setSelection(t->toolkit, start, end, ops) == SelectionSet::done;
-                    })
-        .value_or(false);
+    return runAbout<bool>(*engine_, element, [obj, range]() -> std::optional<bool> {
+        forgetBatchTexts();
+        auto t = readText(obj);
+        // A terminal's selection is the user's: it is not set in cells from here.
+        if (!t || t->grid) return false;
+        AtspiText* iface = t->iface.get();
+        SelectionOps ops{
+            [iface](long at) {
+                GError* error = nullptr;
+                gboolean ok = atspi_text_set_caret_offset(iface, static_cast<gint>(at), &error);
+                return !failed(error) && ok;
+            },
+            [iface](long s, long e) {
+                GError* error = nullptr;
+                gboolean ok = atspi_text_add_selection(iface, static_cast<gint>(s), static_cast<gint>(e), &error);
+                return !failed(error) && ok;
+            },
+            [iface]() -> std::optional<int> {
+                GError* error = nullptr;
+                gint n = atspi_text_get_n_selections(iface, &error);
+                if (failed(error) || n < 0) return std::nullopt;
+                return n;
+            }};
+        long start = fromUtf16(t->text, range.location, t->unit);
+        long end = fromUtf16(t->text, range.end(), t->unit);
+        return setSelection(t->toolkit, start, end, ops) == SelectionSet::done;
+    }).value_or(false);
 }
 
 std::optional<std::size_t> AtspiAccessibility::numberOfCharacters(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<std::size_t>(timeoutOf(element), appOf(element), [obj]() -> std::optional<std::size_t> {
+    return runAbout<std::size_t>(*engine_, element, [obj]() -> std::optional<std::size_t> {
         auto t = readText(obj);
         if (!t) return std::nullopt;
         return text::utf16Length(t->text);
@@ -1705,7 +1705,7 @@ std::optional<Size> AtspiAccessibility::size(const AXElement& element) {
 std::optional<Rect> AtspiAccessibility::frame(const AXElement& element) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<Rect>(timeoutOf(element), appOf(element), [obj] { return extentsOf(obj); });
+    return runAbout<Rect>(*engine_, element, [obj] { return extentsOf(obj); });
 }
 
 namespace {
@@ -1739,7 +1739,7 @@ std::optional<Rect> cellBounds(AtspiAccessible* obj, const TextRead& t, Range16 
 std::optional<Rect> AtspiAccessibility::boundsForRange(const AXElement& element, Range16 range) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<Rect>(timeoutOf(element), appOf(element), [obj, range]() -> std::optional<Rect> {
+    return runAbout<Rect>(*engine_, element, [obj, range]() -> std::optional<Rect> {
         auto t = readText(obj);
         if (!t) return std::nullopt;
         if (t->grid) return cellBounds(obj, *t, range);
@@ -1771,7 +1771,7 @@ std::optional<Rect> AtspiAccessibility::boundsForRange(const AXElement& element,
 std::optional<platform::AXAttributedText> AtspiAccessibility::attributedText(const AXElement& element, Range16 range) {
     AtspiAccessible* obj = refOf(element);
     if (!obj) return std::nullopt;
-    return engine_->run<platform::AXAttributedText>(timeoutOf(element), appOf(element), [obj, range]() -> std::optional<platform::AXAttributedText> {
+    return runAbout<platform::AXAttributedText>(*engine_, element, [obj, range]() -> std::optional<platform::AXAttributedText> {
             auto role = roleOf(obj);
             if (role && isPasswordRole(*role)) return std::nullopt;
             auto t = readText(obj);
@@ -1863,19 +1863,16 @@ bool AtspiAccessibility::setValue(const AXElement& element, std::string_view val
     AtspiAccessible* obj = refOf(element);
     if (!obj) return false;
     std::string text(value);
-    return engine_
-        ->run<bool>(timeoutOf(element), appOf(element),
-                    [obj, text]() -> std::optional<bool> {
-                        forgetBatchTexts();
-                        // GTK 4 drops the application's undo history on a set: its writes paste.
-                        if (toolkitOf(obj).gtk4) return false;
-                        Ref<AtspiEditableText> et(atspi_accessible_get_editable_text_iface(obj));
-                        if (!et) return false;
-                        GError* error = nullptr;
-                        gboolean ok = atspi_editable_text_set_text_contents(et.get(), text.c_str(), &error);
-                        return !failed(error) && ok;
-                    })
-        .value_or(false);
+    return runAbout<bool>(*engine_, element, [obj, text]() -> std::optional<bool> {
+        forgetBatchTexts();
+        // GTK 4 drops the application's undo history on a set: its writes paste.
+        if (toolkitOf(obj).gtk4) return false;
+        Ref<AtspiEditableText> et(atspi_accessible_get_editable_text_iface(obj));
+        if (!et) return false;
+        GError* error = nullptr;
+        gboolean ok = atspi_editable_text_set_text_contents(et.get(), text.c_str(), &error);
+        return !failed(error) && ok;
+    }).value_or(false);
 }
 
 int AtspiAccessibility::setAppSwitch(const AXElement& application, platform::AXAppSwitch, bool on) {
