@@ -599,10 +599,8 @@ struct XInputKeySource::Thread {
     // as held for good, and every later tap of the trigger as a chord. Once all it holds is held,
     // nothing went missing.
     void forgetLetGo(unsigned current) {
-        char down[32] = {};
-        XQueryKeymap(d, down);
-        const auto isDown = [&](unsigned kc) { return kc < 256 && ((down[kc / 8] >> (kc % 8)) & 1); };
-        heldUnsure = std::erase_if(held, [&](unsigned kc) { return kc != current && !isDown(kc); }) > 0;
+        const KeyBits down = masterKeys(d);
+        heldUnsure = std::erase_if(held, [&](unsigned kc) { return kc != current && !(kc < 256 && down[kc]); }) > 0;
     }
 
     std::uint64_t heldFlags() const {
