@@ -876,7 +876,7 @@ bool Rewriter::RunTask::putBackFirst() const {
         WritingScope writing(*shared);
         return surface->revert(*run->revertFirst, s.composer, WriteTarget{s.pid, s.appName});
     }();
-    const auto message = undoFailed(how, s.appName, s.composer.isTerminal() || s.composer.isTUI());
+    const auto message = undoFailed(how, s.appName, s.composer.isTerminal());
     if (!message) return true;
     Log::line("  ✗ the field could not be put back — not rerunning");
     post([token = run->token, message = *message](Rewriter& self) {
@@ -1728,7 +1728,7 @@ void Rewriter::undoOnMain(bool putBack) {
                 }
             }
             const auto how = surface->revert(original, composer, target);
-            if (auto message = undoFailed(how, target.appName, composer.isTerminal() || composer.isTUI())) {
+            if (auto message = undoFailed(how, target.appName, composer.isTerminal())) {
                 Log::line("  ✗ the undo did not put the field back — telling the user");
                 if (auto self = weak.lock()) self->fail(*message);
                 return;
