@@ -65,19 +65,16 @@ std::optional<std::string> notAtAShell(std::int32_t pid) {
 
 class Line {
 public:
-    Line(std::string before, const AXElement& element, const std::optional<WriteTarget>& target)
-        : before_(std::move(before)), element_(element), target_(target) {}
+    // Every key goes through `tx`, the transaction the write or the undo opened for the screen.
+    Line(std::string before, const AXElement& element, WriteTransaction& tx)
+        : before_(std::move(before)), element_(element), tx_(tx) {}
 
     // The typed text after the prompt now; none when the screen or the prompt cannot be read.
     std::optional<std::string> now() const {
         auto screen = AX::string(element_, platform::AXAttribute::value);
         return screen ? TerminalLine::typedNow(*screen, before_) : std::nullopt;
     }
-    // The keys' own check, in the transaction the write or undo opened for the screen.
-    bool inFront() const {
-        const auto* tx = WriteTransaction::current();
-        return tx ? tx->mayType() : detail::targetInFront(target_, element_);
-    }
+    bool inFront() const { return tx_.mayType(); }
 
     // Replaces the typed text `from` (ending at the cursor) with `to`; throws on every way out but
     // a line read back as `to`.
@@ -145,12 +142,8 @@ public:
     }
 
 private:
-    // BackSpace `count` times through the transaction, which checks before the first press and
-    // every 100th.
-    bool keys(int count) const {
-        if (auto* tx = WriteTransaction::current()) return tx->keys(WriteTransaction::Step::erase, Keys::Code::deleteKey, count);
-        return Keys::repeatTapWhile(Keys::Code::deleteKey, count, [&] { return inFront(); });
-    }
+    // BackSpace `count` times, checked by the transaction as it goes.
+    bool keys(int count) const { return tx_.keys(WriteTransaction::Step::erase, Keys::Code::deleteKey, count); }
 
     // What the line still shows settles: a read that differs from `was` and agrees with the next,
     // or the last read once kSettle has passed (a screen read while keys are on their way shows
@@ -199,7 +192,7 @@ private:
 
     std::string before_;
     AXElement element_;
-    std::optional<WriteTarget> target_;
+    WriteTransaction& tx_;
 };
 
 }  // namespace
@@ -239,7 +232,7 @@ Result replaceTerminalSelection(std::string_view rewrite, const Composer& compos
     detail::requireInFront(target, element);
     WriteTransaction tx(target, element, ReadStrategy::axValue);
     tx.requireForeground(platform::TerminalJob::Kind::shellPrompt);
-    Line(line->before, element, target).retype(line->typed, rewrite);
+    Line(line->before, element, tx).retype(line->typed, rewrite);
     return {Strategy::clipboard, full, detail::since(start)};
 }
 
@@ -261,7 +254,7 @@ RevertOutcome revertTerminalSelection(const Composer& composer, const std::optio
     }
     WriteTransaction tx(target, element, ReadStrategy::axValue);
     tx.requireForeground(platform::TerminalJob::Kind::shellPrompt);
-    const Line line(*before, element, target);
+    const Line line(*before, element, tx);
     const auto now = line.now();
     if (!now) {
         giveBack(draft, "  ✗ undo: the terminal's line cannot be read — the draft is on the clipboard");

@@ -100,10 +100,9 @@ void clearedToClipboard(std::string_view cleared) {
 
 // Pastes the cleared text back at the cursor, unless the terminal (or the box's window) is no
 // longer in front, or no longer runs the box's program.
-void putBack(std::string_view text, const WriteTarget& target, const platform::AXElement& field) {
+void putBack(std::string_view text, const WriteTransaction& tx) {
     if (text.empty()) return;
-    const auto* tx = WriteTransaction::current();
-    if (tx ? !tx->mayType() : !detail::targetInFront(target, field)) {
+    if (!tx.mayType()) {
         clearedToClipboard(text);
         return;
     }
@@ -383,7 +382,7 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         Log::line("  ✗ input still holds " + std::to_string(chars(box)) + " chars after 10 rounds — not pasting on top");
         // Only what the Deletes took goes back: the box still shows the start of the draft.
         if (const auto kept = TerminalLine::shownStart(box, clearing))
-            putBack(text::graphemeSuffix(clearing, chars(clearing) - *kept), *target, field);
+            putBack(text::graphemeSuffix(clearing, chars(clearing) - *kept), tx);
         else
             clearedToClipboard(original);
         fail(WriteError::bothStrategiesFailed(original));
@@ -432,7 +431,7 @@ Result replaceTUILine(std::string_view rewrite, const Composer& composer, const 
         }
     }
     Log::line("  ✗ paste did not land — restoring");
-    putBack(original, *target, field);
+    putBack(original, tx);
     fail(WriteError::bothStrategiesFailed(original));
 }
 

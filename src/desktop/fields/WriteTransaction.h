@@ -87,8 +87,9 @@ public:
     // WriteFailure::selectionMoved when another element has the focus) without sending it.
     void key(Step step, Keys::Code code, Keys::Modifiers modifiers = {}, bool quiet = false,
              std::source_location from = std::source_location::current());
-    // A key pressed `times` times, as one step: checked before the first press and before every
-    // 100th, so a long burst stops at once. False when a check stopped it (blocked() says why).
+    // A key pressed `times` times, as one step: the window and the focused element are checked
+    // before every press, a terminal's foreground before the first and every 100th, so a long burst
+    // stops at once. False when a check stopped it (blocked() says why).
     bool keys(Step step, Keys::Code code, int times, std::source_location from = std::source_location::current());
     // Sets the field's whole value through the accessibility layer; false when the layer refused.
     bool setValue(std::string_view value);
