@@ -203,16 +203,29 @@ std::optional<AXElement> awaitLanded(const AXElement& element, std::string_view 
     }
 }
 
-std::optional<AXElement> awaitPasteLanded(const AXElement& element, std::string_view needle, ReadStrategy strategy,
-                                          std::optional<std::int32_t> pid, const std::optional<LandingBaseline>& baseline,
-                                          const std::function<std::optional<AXElement>()>& pasteOver) {
-    auto landed = awaitLanded(element, needle, strategy, pid, baseline);
+namespace {
+
+// A paste's landing as `look` sees it. When another program took the clipboard since the
+// program's write, the application may have pasted that copy instead, even after the field showed
+// the rewrite: the field is looked at again once it is still, and a copy it holds is pasted over
+// once by `pasteOver`.
+std::optional<AXElement> landedOrPastedOver(const AXElement& element, const std::function<std::optional<AXElement>()>& look,
+                                            const std::function<std::optional<AXElement>()>& pasteOver) {
+    auto landed = look();
     if (!ClipboardScope::takenSinceOwnWrite()) return landed;
     if (landed) {
         awaitStable(element, Seconds(0.3));
-        landed = awaitLanded(element, needle, strategy, pid, baseline);
+        landed = look();
     }
     return landed ? landed : pasteOver();
+}
+
+}  // namespace
+
+std::optional<AXElement> awaitPasteLanded(const AXElement& element, std::string_view needle, ReadStrategy strategy,
+                                          std::optional<std::int32_t> pid, const std::optional<LandingBaseline>& baseline,
+                                          const std::function<std::optional<AXElement>()>& pasteOver) {
+    return landedOrPastedOver(element, [&] { return awaitLanded(element, needle, strategy, pid, baseline); }, pasteOver);
 }
 
 namespace {
@@ -247,13 +260,10 @@ std::optional<StretchLanding> stretchLanding(const AXElement& element, Range16 s
 
 std::optional<AXElement> awaitStretchPasteLanded(const AXElement& element, const StretchLanding& landing, std::string_view rewrite,
                                                  const std::function<std::optional<AXElement>()>& pasteOver) {
-    bool landed = stretchLanded(element, landing, rewrite);
-    if (!ClipboardScope::takenSinceOwnWrite()) return landed ? std::optional<AXElement>(element) : std::nullopt;
-    if (landed) {
-        awaitStable(element, Seconds(0.3));
-        landed = stretchLanded(element, landing, rewrite);
-    }
-    return landed ? std::optional<AXElement>(element) : pasteOver();
+    const auto look = [&]() -> std::optional<AXElement> {
+        return stretchLanded(element, landing, rewrite) ? std::optional<AXElement>(element) : std::nullopt;
+    };
+    return landedOrPastedOver(element, look, pasteOver);
 }
 
 bool awaitDescendantText(const AXElement& element, std::string_view needle) {
