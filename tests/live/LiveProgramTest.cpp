@@ -163,27 +163,18 @@ TEST_F(LiveProgram, DocksGreetsASecondLaunchRewritesInBothToolkitsAndQuitsOnSigt
     for (const auto& d : tray->docks()) EXPECT_NE(d.pid, 0) << "an icon docked without its process";
     // The second launch also opens the first copy's window. A loaded desktop shows it seconds
     // later, and then it would take the keyboard from the applications below: it is closed first.
-    std::vector<WindowBox> opened;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            opened.clear();
-            for (const auto& w : visibleWindows(program->pid()))
-                if (w.width >= 300 && w.height >= 300) opened.push_back(w);
-            return !opened.empty();
-        },
-        20))
-        << "the second launch opened no window";
+    const auto opened = [&] {
+        std::vector<WindowBox> out;
+        for (const auto& w : visibleWindows(program->pid()))
+            if (w.width >= 300 && w.height >= 300) out.push_back(w);
+        return out;
+    };
+    EXPECT_TRUE(waitUntil([&] { return !opened().empty(); }, 20)) << "the second launch opened no window";
     // Asked again while it stays: a close that reaches the window before it is ready is lost.
     EXPECT_TRUE(waitUntil(
         [&] {
-            bool open = false;
-            for (const auto& w : visibleWindows(program->pid()))
-                if (w.width >= 300 && w.height >= 300) open = closeWindow(w.id) || true;
-            return !open || waitUntil([&] {
-                for (const auto& w : visibleWindows(program->pid()))
-                    if (w.width >= 300 && w.height >= 300) return false;
-                return true;
-            }, 2);
+            for (const auto& w : opened()) closeWindow(w.id);
+            return waitUntil([&] { return opened().empty(); }, 2);
         },
         30))
         << "the reopened window did not close: " << describeWindows(visibleWindows(program->pid()));
