@@ -182,7 +182,6 @@ QSize PaneHolder::sizeHint() const {
     return QSize(s.width(), view_->height());
 }
 
-QSize PaneHolder::minimumSizeHint() const { return QSize(0, view_ ? view_->height() : 0); }
 
 void PaneHolder::resizeEvent(QResizeEvent*) { fit(); }
 
@@ -217,6 +216,15 @@ QRect contentExtent(const QWidget& view, int depth = 0) {
 
 }  // namespace
 
+// The content keeps its width: on a screen too narrow for the narrowest column (a scaled desktop)
+// the pane scrolls sideways rather than cutting the right of every card, which a keyboard user could
+// otherwise never reach.
+QSize PaneHolder::minimumSizeHint() const {
+    if (!view_) return QSize(0, 0);
+    const QRect content = contentExtent(*view_);
+    return QSize(content.isEmpty() ? 0 : content.width() + 2 * kSpare, view_->height());
+}
+
 void PaneHolder::place() {
     if (!view_) return;
     int x = 0;
@@ -239,7 +247,7 @@ PaneChrome::PaneChrome(QWidget* view, bool borrowed, double height, QWidget* par
     sheet_ = new SheetSurface(this);
     scroll_ = new QScrollArea(sheet_);
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidgetResizable(true);
     // Tab goes from control to control (the sheet scrolls to each); a click on the sheet gives it
@@ -251,6 +259,11 @@ PaneChrome::PaneChrome(QWidget* view, bool borrowed, double height, QWidget* par
         "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 115); border-radius: 4px; min-height: 32px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    scroll_->horizontalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:horizontal { background: transparent; height: 11px; margin: 0 3px 3px 3px; }"
+        "QScrollBar::handle:horizontal { background: rgba(128, 128, 128, 115); border-radius: 4px; min-width: 32px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
     clearBackground(scroll_);
     clearBackground(scroll_->viewport());
     holder_ = new PaneHolder;
