@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <set>
 
 #include "desktop/kit/Accessibility.h"
 #include "desktop/kit/Appearance.h"
@@ -239,10 +240,44 @@ W* keyed(W* w, const QString& key) {
     return w;
 }
 
-// The keyed controls of the pane in the order they were made (which is reading order), leaving out
-// those under a hidden part: the refilled parts' old controls, on their way out, and the add card
-// or the quiz button while they are put away. (A new control is not shown yet either, but it is
-// not hidden: the layout shows it on the next turn of the event loop.)
+// The widgets under `w` in reading order: each layout's items in turn, a widget before what it
+// holds, then children placed by hand in the order they were made. (The order they were made in is
+// not reading order: a redraw makes new rows and chips, and the add card, inside parts made
+// before them.)
+void inReadingOrder(QWidget* w, std::vector<QWidget*>& out, std::set<QWidget*>& seen);
+
+void inReadingOrder(QLayout* layout, std::vector<QWidget*>& out, std::set<QWidget*>& seen) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget(); w && seen.insert(w).second) {
+            out.push_back(w);
+            inReadingOrder(w, out, seen);
+        } else if (QLayout* inner = item->layout()) {
+            inReadingOrder(inner, out, seen);
+        }
+    }
+}
+
+void inReadingOrder(QWidget* w, std::vector<QWidget*>& out, std::set<QWidget*>& seen) {
+    if (QLayout* layout = w->layout()) inReadingOrder(layout, out, seen);
+    for (QObject* o : w->children())
+        if (auto* child = qobject_cast<QWidget*>(o); child && !child->isWindow() && seen.insert(child).second) {
+            out.push_back(child);
+            inReadingOrder(child, out, seen);
+        }
+}
+
+std::vector<QWidget*> inReadingOrder(QWidget* pane) {
+    std::vector<QWidget*> out;
+    std::set<QWidget*> seen;
+    inReadingOrder(pane, out, seen);
+    return out;
+}
+
+// The keyed controls of the pane in reading order, leaving out those under a hidden part: the
+// refilled parts' old controls, on their way out, and the add card or the quiz button while they
+// are put away. (A new control is not shown yet either, but it is not hidden: the layout shows it
+// on the next turn of the event loop.)
 std::vector<QWidget*> keyedControls(QWidget* pane) {
     const auto putAway = [pane](QWidget* w) {
         for (; w && w != pane; w = w->parentWidget())
@@ -250,7 +285,7 @@ std::vector<QWidget*> keyedControls(QWidget* pane) {
         return false;
     };
     std::vector<QWidget*> out;
-    for (QWidget* w : pane->findChildren<QWidget*>())
+    for (QWidget* w : inReadingOrder(pane))
         if (w->property(kFocusKey).isValid() && !putAway(w)) out.push_back(w);
     return out;
 }
@@ -502,6 +537,32 @@ void RulesEditorView::dropAddCard() {
     chips_ = nullptr;
 }
 
+// A control made by a redraw joins the window's Tab chain at its end, after every control of the
+// window: the pane's stops are chained again in reading order, after the stop that comes before
+// the pane. The toolkit chains only controls that take the focus, and one chained after a holder
+// of other stops goes after the last of those instead: the anchor is neither the pane nor a holder
+// of it.
+void RulesEditorView::chainTabStops() {
+    const auto stop = [](QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) != 0; };
+    QWidget* after = previousInFocusChain();
+    while (after && after != this && (!stop(after) || after->isAncestorOf(this) || isAncestorOf(after)))
+        after = after->previousInFocusChain();
+    if (after == this) after = nullptr;
+    for (QWidget* w : inReadingOrder(this)) {
+        if (!stop(w)) continue;
+        if (after) QWidget::setTabOrder(after, w);
+        after = w;
+    }
+}
+
+bool RulesEditorView::event(QEvent* e) {
+    const bool handled = QWidget::event(e);
+    // Put into a window (the main window takes the pane after it was built), the pane's stops
+    // are chained there too.
+    if (e->type() == QEvent::ParentChange || e->type() == QEvent::ShowToParent) chainTabStops();
+    return handled;
+}
+
 void RulesEditorView::rebuild() {
     EditorView v = model_.view();
     // The account's answer and the first sync often bring what already shows: the widgets stay.
@@ -651,6 +712,7 @@ void RulesEditorView::rebuild() {
         });
     }
     editOpen_ = editField_ != nullptr;
+    chainTabStops();
     if (heldPlace >= 0 && !editField_)
         if (QWidget* next = heir(keyedControls(this), heldKey, heldPlace)) next->setFocus(Qt::OtherFocusReason);
     // A change the status line confirms ("Saved. …") is said to a screen reader as it shows.

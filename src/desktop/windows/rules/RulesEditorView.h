@@ -53,8 +53,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void chainTabStops();
     QWidget* rowWidget(const RowView& row, const QString& place);
     QWidget* editWidget(const RowView& row);
     void buildLastingParts();
