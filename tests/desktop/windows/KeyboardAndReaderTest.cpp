@@ -691,6 +691,41 @@ TEST_F(KeyboardMainWindow, TheRulesListKeepsTheFocusAtEachAction) {
     }
 }
 
+// A screen narrower than the narrowest column (1280 × 800 at scale 1.5): every control of every tab
+// is still reached with the ring, the pane scrolling sideways to it, and Return on a rule's Remove,
+// at the row's far right, removes the rule.
+TEST_F(KeyboardMainWindow, OnANarrowScreenEveryControlIsReachedWithTheRing) {
+    desktop.setScreens({{{0, 0, 853, 533}, {0, 0, 853, 509}}});
+    PersonalRules::resetForTesting();
+    const std::string rule = "Never start with an apology";
+    ASSERT_TRUE(PersonalRules::add(rule, std::string()));
+    env.runPending();
+    for (Tab tab : {Tab::overview, Tab::insights, Tab::writing, Tab::settings}) {
+        window->show(tab);
+        activate(top());
+        ASSERT_LT(top()->width(), 853) << "the window is wider than the screen";
+        QApplication::focusWidget() ? QApplication::focusWidget()->clearFocus() : void();
+        checkWalk(top(), top(), {sidebar(), pane()}, std::string(title(tab)));
+    }
+    window->show(Tab::writing);
+    activate(top());
+    rules::RulesEditorView* view = rulesEditor->view();
+    ASSERT_TRUE(view);
+    const auto removeButton = [&]() -> QAbstractButton* {
+        for (auto* b : view->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(top()) && b->accessibleName() == QString::fromStdString("Remove “" + rule + "”")) return b;
+        return nullptr;
+    };
+    QAbstractButton* remove = removeButton();
+    ASSERT_TRUE(remove);
+    remove->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(kit::Keyboard::ringTarget(), remove);
+    press(remove, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(removeButton()) << "Return on Remove left the rule";
+}
+
 // Sending feedback turns its button off: the focus goes back to the message field, not round to
 // the sidebar, and "Sending…" then "Sent. Thank you." are announced.
 TEST_F(KeyboardMainWindow, SendingFeedbackKeepsTheFocusAndIsAnnounced) {
