@@ -39,9 +39,15 @@ public:
                R"( "profile": ["Default", "default"], "activeProfile": ["Default", "default"],)"
                R"( "startingProfile": ["Default", "default"]},)"
                R"( "profiles": {"default": {"profile": ["Default", "default"]}}, "keybindings": {}, "pronunciations": {}})";
-        reader->process_ = BackgroundTool::start({"env", "SCRIVLET_SPEECH_LOG=" + reader->speech_.string(),
-                                                  "PYTHONPATH=" LIVE_SOURCE_DIR "/apps", kScreenReader, "-u",
-                                                  prefs.string(), "--debug-file=" + reader->debug_.string()});
+        // Through its launcher, which would refuse to start beside a copy on another desktop, run
+        // by the launcher's own interpreter (the one that has the screen reader's modules).
+        std::vector<std::string> command{"env", "SCRIVLET_SPEECH_LOG=" + reader->speech_.string(),
+                                         "PYTHONPATH=" LIVE_SOURCE_DIR "/apps"};
+        for (const auto& word : interpreter()) command.push_back(word);
+        for (const std::string word : {std::string(LIVE_SOURCE_DIR "/apps/orca_beside_others.py"), std::string("-u"),
+                                       prefs.string(), "--debug-file=" + reader->debug_.string()})
+            command.push_back(word);
+        reader->process_ = BackgroundTool::start(command);
         if (!reader->process_) return nullptr;
         if (!waitUntil([&] { return reader->heardSince(0, "Screen reader on"); }, 90)) return nullptr;
         return reader;
@@ -81,6 +87,18 @@ public:
     }
 
 private:
+    // The words of the launcher's "#!" line; python3 when it has none.
+    static std::vector<std::string> interpreter() {
+        std::ifstream in(kScreenReader);
+        std::string line;
+        std::getline(in, line);
+        if (line.rfind("#!", 0) != 0) return {"python3"};
+        std::istringstream words(line.substr(2));
+        std::vector<std::string> out;
+        for (std::string word; words >> word;) out.push_back(word);
+        return out.empty() ? std::vector<std::string>{"python3"} : out;
+    }
+
     explicit ScreenReader(const std::filesystem::path& folder)
         : speech_(folder / "spoken.txt"), debug_(folder / "orca-debug.txt") {}
 
