@@ -71,8 +71,25 @@ protected:
         ASSERT_EQ(xclipOut("UTF8_STRING"), kUsersClipboard);
     }
     void enter(const std::string& line) {
-        ASSERT_TRUE(konsole->type(line));
+        ASSERT_NO_FATAL_FAILURE(typeAtPrompt(line));
         ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
+    }
+    // Typed at the shell's prompt and seen there on the screen: a loaded desktop now and then
+    // loses a typed letter, and the line is then cleared (readline's Ctrl+U) and typed again.
+    void typeAtPrompt(const std::string& text) {
+        // The line is the last text on the screen, the cursor after it.
+        const auto shown = [&] {
+            const auto screen = konsole->screenText();
+            const auto at = screen ? screen->rfind(text) : std::string::npos;
+            return at != std::string::npos &&
+                   screen->find_first_not_of(" \n", at + text.size()) == std::string::npos;
+        };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) ASSERT_EQ(runTool({"xdotool", "key", "ctrl+u"}), 0);
+            ASSERT_TRUE(konsole->type(text));
+            if (turnUntil(shown, 10)) return;
+        }
+        FAIL() << "\"" << text << "\" never showed at the prompt:\n" << konsole->screenText().value_or("?");
     }
     // Selects the screen's first `text` found after `after` (both in screenText()), and waits for
     // Konsole to put it in PRIMARY.
@@ -134,7 +151,7 @@ protected:
     // place, so the history, once the line is entered as a comment, holds the rewrite alone.
     void rewriteTypedLine(const char* name) {
         ASSERT_NO_FATAL_FAILURE(enter("seq 1 40"));
-        ASSERT_TRUE(konsole->type(kSentence));
+        ASSERT_NO_FATAL_FAILURE(typeAtPrompt(kSentence));
         ASSERT_NO_FATAL_FAILURE(select(kSentence, "\n$ "));
         double ms = 0;
         ASSERT_NO_FATAL_FAILURE(rewriteSentence(ms));
@@ -170,7 +187,7 @@ TEST_F(LiveKonsoleRewrite, NothingSelectedAtAShellSendsNoInterrupt) {
                                   "trap 'echo INT >> \"$0\"' INT; IFS= read -r typed; printf '%s' \"$typed\" > \"$1\"; "
                                   "sleep 60",
                                   interrupted.string(), line.string()}));
-    ASSERT_TRUE(konsole->type("the typed line"));
+    ASSERT_NO_FATAL_FAILURE(typeAtPrompt("the typed line"));
     const double ms = doubleTapAndSettle();
     EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
     EXPECT_TRUE(panel->phase.text.starts_with("No selection the terminal can read.")) << panel->phase.text;
@@ -209,7 +226,7 @@ TEST_F(LiveKonsoleRewrite, ASelectionInEarlierOutputReadsAsExactlyTheSelectedTex
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(enter("seq 1 40"));
     ASSERT_NO_FATAL_FAILURE(enter("echo " + kSentence));
-    ASSERT_TRUE(konsole->type("echo please ship it"));
+    ASSERT_NO_FATAL_FAILURE(typeAtPrompt("echo please ship it"));
     ASSERT_NO_FATAL_FAILURE(select(kSentence, "$ echo " + kSentence + "\n"));
     double ms = 0;
     ASSERT_NO_FATAL_FAILURE(rewriteSentence(ms));
@@ -255,7 +272,7 @@ TEST_F(LiveKonsoleRewrite, ABoxTableAboveThePromptTakesNoKey) {
     std::ofstream(table) << "┌────────┬──────────────┐\n│ id     │ name         │\n└────────┴──────────────┘\n";
     ASSERT_NO_FATAL_FAILURE(open());
     ASSERT_NO_FATAL_FAILURE(enter("seq 1 40; cat " + table.string()));
-    ASSERT_TRUE(konsole->type(kSentence));
+    ASSERT_NO_FATAL_FAILURE(typeAtPrompt(kSentence));
     ASSERT_TRUE(turnUntil([&] { return konsole->screenText().value_or("").find(kSentence) != std::string::npos; }, 10));
     const double ms = doubleTapAndSettle();
     EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
@@ -334,7 +351,7 @@ TEST_P(LiveKonsoleLine, IsRewrittenInPlace) {
     const auto& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(open());
     if (!c.before.empty()) ASSERT_NO_FATAL_FAILURE(enter(c.before));
-    ASSERT_TRUE(konsole->type(c.typed));
+    ASSERT_NO_FATAL_FAILURE(typeAtPrompt(c.typed));
     ASSERT_NO_FATAL_FAILURE(select(c.typed, "$ "));
     standIn->scriptRewrite(Reply::answer({c.rewrite}));
     const double ms = doubleTapAndSettle();

@@ -146,8 +146,17 @@ protected:
         // the window shows, and keys typed before then go to the address line.
         EXPECT_TRUE(turnUntil([&] { return focusInBody(); }, 60)) << "the message body never took the focus";
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (!lines[i].empty()) runTool({"xdotool", "type", "--delay", "30", lines[i]});
+            if (!lines[i].empty()) typeLine(lines[i]);
             if (i + 1 < lines.size()) runTool({"xdotool", "key", "Return"});
+        }
+    }
+    // One line, seen in the body before the next key: a loaded desktop now and then loses a typed
+    // letter ("thusday"), and the line is then typed again over itself.
+    void typeLine(const std::string& line) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (attempt > 0) runTool({"xdotool", "key", "Home", "shift+End"});
+            runTool({"xdotool", "type", "--delay", "30", line});
+            if (turnUntil([&] { return snapshot().find(line) != std::string::npos; }, 20)) return;
         }
     }
     // Whether the application's focused element is the message body or inside it.
@@ -282,11 +291,23 @@ TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
 TEST_F(LiveThunderbird, AForwardTypedInItsToLineIsRefusedNamingIt) {
     ASSERT_NO_FATAL_FAILURE(openMessage("forward", "user_pref(\"mail.forward_message_mode\", 2);\n"));
     ASSERT_NO_FATAL_FAILURE(compose("ctrl+l"));
-    runTool({"xdotool", "type", "--delay", "30", "ana@example.org"});
     const auto to = part("AXTextField", "To");
     ASSERT_TRUE(to);
-    ASSERT_TRUE(turnUntil([&] { return AX::string(*to, "AXValue").value_or("").find("ana@example.org") != std::string::npos; }, 10))
-        << AX::string(*to, "AXValue").value_or("");
+    // Typed once the line has the keyboard (a busy mail client gives it the focus a while after the
+    // window shows), and again over itself should a loaded desktop lose a letter.
+    const auto typed = [&] { return AX::string(*to, "AXValue").value_or("").find("ana@example.org") != std::string::npos; };
+    const auto toFocused = [&] {
+        const auto app = accessibility()->application(mail->pid());
+        const auto focused = app ? accessibility()->focusedElement(app) : std::nullopt;
+        return focused && *focused && accessibility()->isEqual(*focused, *to);
+    };
+    for (int attempt = 0; attempt < 3 && !typed(); ++attempt) {
+        EXPECT_TRUE(turnUntil(toFocused, 30)) << "the To line never took the focus";
+        if (attempt > 0) runTool({"xdotool", "key", "ctrl+a"});
+        runTool({"xdotool", "type", "--delay", "30", "ana@example.org"});
+        turnUntil(typed, 10);
+    }
+    ASSERT_TRUE(typed()) << AX::string(*to, "AXValue").value_or("");
     const std::string before = snapshot();
     if (std::getenv("SCRIVLET_LIVE_TREES")) std::cout << "--- forward\n" << before << "\n" << tree();
     ASSERT_NO_FATAL_FAILURE(holdUsersSelections());
