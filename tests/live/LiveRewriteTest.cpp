@@ -305,6 +305,7 @@ TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
     const unsigned z = keyboard.keycode(XK_z);
     int pressed = 0;
     int taken = 0;
+    int passedOn = 0;
     std::string missed;
     for (int moment = c.shard; moment < kPresses; moment += kPressShards) {
         ++pressed;
@@ -322,11 +323,18 @@ TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
         ASSERT_EQ(fieldValue(), kRewrite);
         const double after = 10.0 * (moment + 0.5) / kPresses;
         turnUntil([] { return false; }, after);
+        // Once the panel has gone, a field too busy to answer the key's read in time gets the key
+        // (its own undo takes the rewrite back): the program says so, and that press is not the
+        // program's to take.
+        const std::string unanswered = "the field did not answer and the panel is gone";
+        const std::size_t passedOnBefore = occurrences(log(), unanswered);
         keyboard.press(control);
         keyboard.tap(z);
         keyboard.release(control);
         if (turnUntil([&] { return fieldValue() == kDraft && !rewriter->session(); }, 10)) {
             ++taken;
+        } else if (fieldValue() == kDraft && occurrences(log(), unanswered) > passedOnBefore) {
+            ++passedOn;
         } else {
             // The draft back with the session still open: the application's own undo ran, the
             // program never took the key; the rewrite still there: nothing took it.
@@ -341,8 +349,10 @@ TEST_P(LiveUndoPresses, ControlZIsTakenAtEveryMomentOfTheFirstTenSeconds) {
         }
         ASSERT_TRUE(turnUntil([&] { return rewriter->busyThreads() == 0 && !ClipboardScope::hasPending(); }, 30));
     }
-    std::printf("Ctrl+Z taken in %d of %d presses spread over the first 10 s after \"done\"\n", taken, pressed);
-    EXPECT_EQ(taken, pressed) << "missed at (s after done):" << missed;
+    std::printf("Ctrl+Z taken in %d of %d presses spread over the first 10 s after \"done\"; %d passed on to a field that "
+                "did not answer after the panel had gone\n",
+                taken, pressed, passedOn);
+    EXPECT_EQ(taken + passedOn, pressed) << "missed at (s after done):" << missed;
     EXPECT_TRUE(turnUntil([&] { return xclipOut(c.users.target) == c.users.bytes; }, 5));
 }
 
