@@ -242,7 +242,7 @@ TEST_P(LiveRichWeb, ParagraphsWithBoldAreRewrittenWithBoldKeptAndUndoneExactly) 
         turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
         const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
         const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
-        EXPECT_TRUE(clipboardKept);
+        EXPECT_TRUE(clipboardKept) << "the clipboard holds " << xclipOut("UTF8_STRING").value_or("nothing");
         EXPECT_TRUE(primaryKept);
         std::cout << GetParam().name << " " << field.id << ": write " << writeSeconds << " s, undo " << undoSeconds
                   << " s, clipboard kept " << clipboardKept << ", PRIMARY kept " << primaryKept << "\n";
@@ -378,7 +378,7 @@ TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
         turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
         const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
         const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
-        EXPECT_TRUE(clipboardKept);
+        EXPECT_TRUE(clipboardKept) << "the clipboard holds " << xclipOut("UTF8_STRING").value_or("nothing");
         EXPECT_TRUE(primaryKept);
         std::cout << GetParam().name << " " << s.id << ": " << outcome << "; markup back exactly " << exact << ", write "
                   << writeSeconds << " s, undo " << undoSeconds << " s, clipboard kept " << clipboardKept
@@ -518,7 +518,7 @@ TEST_P(LiveRichWeb, ASelectionInsideOneParagraphIsRewrittenAloneAndUndoneExactly
         EXPECT_TRUE(exact) << pageHtml();
         turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
         const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
-        EXPECT_TRUE(clipboardKept);
+        EXPECT_TRUE(clipboardKept) << "the clipboard holds " << xclipOut("UTF8_STRING").value_or("nothing");
         std::cout << GetParam().name << " selection, " << t.name << ": " << outcome << "; markup back exactly " << exact
                   << ", write " << writeSeconds << " s, undo " << undoSeconds << " s, clipboard kept " << clipboardKept
                   << ", PRIMARY " << xclipOut("UTF8_STRING", "primary").value_or("<none>") << "\n";
@@ -708,7 +708,7 @@ TEST_F(LiveRichMail, AReplyIsRewrittenAboveItsQuoteWhichStaysAsItWas) {
     turnUntil([] { return !ClipboardScope::hasPending(); }, 30);
     const bool clipboardKept = xclipOut("UTF8_STRING") == kUsersClipboard;
     const bool primaryKept = xclipOut("UTF8_STRING", "primary") == kEarlierPrimary;
-    EXPECT_TRUE(clipboardKept);
+    EXPECT_TRUE(clipboardKept) << "the clipboard holds " << xclipOut("UTF8_STRING").value_or("nothing");
     EXPECT_TRUE(primaryKept);
     std::cout << "thunderbird reply: write " << writeSeconds << " s, undo " << undoSeconds << " s, clipboard kept "
               << clipboardKept << ", PRIMARY kept " << primaryKept << "\n";
