@@ -264,6 +264,10 @@ PaneChrome::PaneChrome(QWidget* view, bool borrowed, double height, QWidget* par
         "QScrollBar::handle:horizontal { background: rgba(128, 128, 128, 115); border-radius: 4px; min-width: 32px; }"
         "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
         "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
+    // Where the two scroll bars meet, the sheet shows through.
+    auto* corner = new QWidget;
+    clearBackground(corner);
+    scroll_->setCornerWidget(corner);
     clearBackground(scroll_);
     clearBackground(scroll_->viewport());
     holder_ = new PaneHolder;
