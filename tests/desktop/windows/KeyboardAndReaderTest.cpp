@@ -721,6 +721,20 @@ TEST_F(KeyboardMainWindow, OnANarrowScreenEveryControlIsReachedWithTheRing) {
     remove->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     EXPECT_EQ(kit::Keyboard::ringTarget(), remove);
+    // Scrolled sideways into the pane's view, in either appearance.
+    auto* area = find<QScrollArea>([&](QScrollArea* a) { return a->widget() && a->widget()->isAncestorOf(remove); });
+    ASSERT_TRUE(area);
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+    const QRect seen(remove->mapTo(area->viewport(), QPoint(0, 0)), remove->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(seen)) << seen.x() << "," << seen.y();
+    step(1);  // past the pane's arrival
+    for (Appearance a : {Appearance::light, Appearance::dark}) {
+        kit::Theme::setApplication(a);
+        QApplication::processEvents();
+        if (const char* keep = std::getenv("SCRIVLET_KEEP_RENDERS"))
+            top()->grab().save(QString::fromUtf8(keep) + "/narrow-writing-" + (a == Appearance::dark ? "dark" : "light") + ".png");
+    }
+    kit::Theme::setApplication(Appearance::light);
     press(remove, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_FALSE(removeButton()) << "Return on Remove left the rule";
