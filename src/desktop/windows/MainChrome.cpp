@@ -182,7 +182,6 @@ QSize PaneHolder::sizeHint() const {
     return QSize(s.width(), view_->height());
 }
 
-
 void PaneHolder::resizeEvent(QResizeEvent*) { fit(); }
 
 bool PaneHolder::eventFilter(QObject* watched, QEvent* e) {
