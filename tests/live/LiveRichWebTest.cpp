@@ -566,6 +566,33 @@ protected:
                         "click", "1"}) == 0;
     }
     std::string blocks(const platform::AXElement& body) { return ComposerLocator::descendantBlocks(body, 8000, true).html; }
+    // The key pressed in the window named so, asked again until one new-message window shows: a
+    // key the window was not ready for is lost, and a loaded mail client takes seconds to show the
+    // window it opens (asked again too soon, it opens two, and the test would read one and type
+    // into the other).
+    void openCompose(const char* window, const char* key) {
+        const auto composeWindows = [] {
+            const std::string ids = toolOutput({"xdotool", "search", "--name", "^Write:"}).value_or("");
+            return std::count(ids.begin(), ids.end(), '\n');
+        };
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                runTool({"xdotool", "search", "--name", window, "windowactivate", "--sync", "key", key});
+                return waitUntil([&] { return composeWindows() > 0; }, 20);
+            },
+            90));
+        ASSERT_EQ(composeWindows(), 1) << "the mail client opened more than one new-message window";
+    }
+    // Whether the mail client's focused element is `e` or inside it.
+    bool focusIn(const platform::AXElement& e) {
+        const auto app = accessibility()->application(mail->pid());
+        auto walk = app ? accessibility()->focusedElement(app) : std::nullopt;
+        for (int depth = 0; walk && *walk && depth < 16; ++depth) {
+            if (accessibility()->isEqual(*walk, e)) return true;
+            walk = AX::parent(*walk);
+        }
+        return false;
+    }
 
     fs::path dir;
     std::unique_ptr<BackgroundTool> mail;
@@ -577,13 +604,8 @@ TEST_F(LiveRichMail, ANewMessageBodyIsRewrittenWithBoldKeptAndUndoneExactlyLeavi
     mail = BackgroundTool::start({"env", "GNOME_ACCESSIBILITY=1", "MOZ_CRASHREPORTER_DISABLE=1", kProgram, "--profile",
                                   (dir / "profile").string()});
     ASSERT_TRUE(mail);
-    // A new message: Ctrl+N in the main window, asked again until its window shows.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            runTool({"xdotool", "search", "--name", "Mozilla Thunderbird", "windowactivate", "--sync", "key", "ctrl+n"});
-            return waitUntil([&] { return toolOutput({"xdotool", "search", "--name", "^Write:"}).value_or("") != ""; }, 3);
-        },
-        90));
+    // A new message: Ctrl+N in the main window.
+    ASSERT_NO_FATAL_FAILURE(openCompose("Mozilla Thunderbird", "ctrl+n"));
     std::optional<platform::AXElement> subject, body, to;
     ASSERT_TRUE(waitUntil([&] { return (subject = part("AXTextField", "Subject")) && (body = part("AXWebArea", "Message body")); },
                           30));
@@ -596,12 +618,17 @@ TEST_F(LiveRichMail, ANewMessageBodyIsRewrittenWithBoldKeptAndUndoneExactlyLeavi
     // The body keeps the empty paragraph it started with below what was pasted.
     const std::string original =
         "<p>can we move the <b>weekly</b> sync to thursday afternoon instead</p><p>see you <i>then</i></p><p><br></p>";
+    // Pasted once the click gave the body the keyboard: a key sent before goes to the line that
+    // had it.
     for (int attempt = 0; attempt < 3 && blocks(*body) == "<p><br></p>"; ++attempt) {
         ASSERT_TRUE(click(*body));
+        if (!waitUntil([&] { return focusIn(*body); }, 10)) continue;
         runTool({"xdotool", "key", "ctrl+v"});
         waitUntil([&] { return blocks(*body) != "<p><br></p>"; }, 15);
     }
-    ASSERT_TRUE(waitUntil([&] { return blocks(*body) == original; }, 10)) << blocks(*body);
+    ASSERT_TRUE(waitUntil([&] { return blocks(*body) == original; }, 10))
+        << blocks(*body) << "\nthe focus in the body: " << focusIn(*body) << "; new-message windows: "
+        << toolOutput({"xdotool", "search", "--name", "^Write:"}).value_or("none");
     html.reset();
     to = part("AXTextField", "To");
     ASSERT_TRUE(to);
@@ -657,13 +684,8 @@ TEST_F(LiveRichMail, AReplyIsRewrittenAboveItsQuoteWhichStaysAsItWas) {
     mail = BackgroundTool::start({"env", "GNOME_ACCESSIBILITY=1", "MOZ_CRASHREPORTER_DISABLE=1", kProgram, "--profile",
                                   (dir / "profile").string(), (dir / "message.eml").string()});
     ASSERT_TRUE(mail);
-    // The message's window, then the reply: Ctrl+R asked again until its window shows.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            runTool({"xdotool", "search", "--name", "^review", "windowactivate", "--sync", "key", "ctrl+r"});
-            return waitUntil([&] { return toolOutput({"xdotool", "search", "--name", "^Write:"}).value_or("") != ""; }, 3);
-        },
-        90));
+    // The message's window, then the reply: Ctrl+R.
+    ASSERT_NO_FATAL_FAILURE(openCompose("^review", "ctrl+r"));
     std::optional<platform::AXElement> body;
     ASSERT_TRUE(waitUntil([&] { return (body = part("AXWebArea", "Message body")).has_value(); }, 90));
     ASSERT_TRUE(waitUntil([&] { return blocks(*body).find("can you make the review on thursday?") != std::string::npos; }, 30));
