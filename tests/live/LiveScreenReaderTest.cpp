@@ -314,8 +314,18 @@ TEST_F(LiveScreenReader, TheMainWindowBeforeAndAfterAReopenARewriteARefusalAndAn
     const platform::AXElement entry = *focused;
     const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value); };
     // The panel's result, said as it shows.
-    EXPECT_TRUE(heard("notification", 15)) << "the panel said nothing of the rewrite:" << sinceStep();
+    EXPECT_TRUE(heard("notification Done", 30)) << "the panel said nothing of the rewrite:" << sinceStep();
+    // Esc undoes while the result shows (3 s): in a second rewrite it is pressed as soon as the
+    // program shows the result, not once the reader has said it, which a loaded desktop holds back
+    // by seconds.
     step("an undo");
+    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+    ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
+    const std::size_t shownBefore = occurrences(log(), "badge done");
+    standIn->scriptRewrite(proxy::Reply::answer({kRewrite}));
+    const std::string missed = doubleTapAndFollow(program->pid(), [this] { return log(); }, true);
+    ASSERT_TRUE(missed.empty()) << missed;
+    ASSERT_TRUE(waitUntil([&] { return occurrences(log(), "badge done") > shownBefore; }, 30));
     ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
     EXPECT_TRUE(waitUntil([&] { return value() == kDraft; }, 60)) << value().value_or("?");
     EXPECT_TRUE(heard("Undone", 60)) << sinceStep();
