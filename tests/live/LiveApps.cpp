@@ -54,6 +54,18 @@ bool hasText(const platform::AXElement& e, const std::string& text) {
     return false;
 }
 
+bool focusWithin(std::int32_t pid, const platform::AXElement& e) {
+    auto& ax = *accessibility();
+    const auto app = ax.application(pid);
+    if (!app) return false;
+    auto walk = ax.focusedElement(app);
+    for (int depth = 0; walk && *walk && depth < 16; ++depth) {
+        if (ax.isEqual(*walk, e)) return true;
+        walk = ax.parent(*walk);
+    }
+    return false;
+}
+
 bool clickCentre(const platform::AXElement& e) {
     const auto at = accessibility()->position(e);
     const auto size = accessibility()->size(e);

@@ -170,6 +170,9 @@ std::shared_ptr<platform::Accessibility> accessibility();
 // Whether the element's title, value or description is the text.
 bool hasText(const platform::AXElement& e, const std::string& text);
 
+// Whether the focused element of the application `pid` is `e` or inside it.
+bool focusWithin(std::int32_t pid, const platform::AXElement& e);
+
 // Clicks the middle of an element, at the place the accessibility tree gives.
 bool clickCentre(const platform::AXElement& e);
 // Waits up to `seconds` for an element with the text under the application `pid` shows (the

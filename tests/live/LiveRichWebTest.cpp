@@ -583,16 +583,6 @@ protected:
             90));
         ASSERT_EQ(composeWindows(), 1) << "the mail client opened more than one new-message window";
     }
-    // Whether the mail client's focused element is `e` or inside it.
-    bool focusIn(const platform::AXElement& e) {
-        const auto app = accessibility()->application(mail->pid());
-        auto walk = app ? accessibility()->focusedElement(app) : std::nullopt;
-        for (int depth = 0; walk && *walk && depth < 16; ++depth) {
-            if (accessibility()->isEqual(*walk, e)) return true;
-            walk = AX::parent(*walk);
-        }
-        return false;
-    }
 
     fs::path dir;
     std::unique_ptr<BackgroundTool> mail;
@@ -622,12 +612,12 @@ TEST_F(LiveRichMail, ANewMessageBodyIsRewrittenWithBoldKeptAndUndoneExactlyLeavi
     // had it.
     for (int attempt = 0; attempt < 3 && blocks(*body) == "<p><br></p>"; ++attempt) {
         ASSERT_TRUE(click(*body));
-        if (!waitUntil([&] { return focusIn(*body); }, 10)) continue;
+        if (!waitUntil([&] { return focusWithin(mail->pid(), *body); }, 10)) continue;
         runTool({"xdotool", "key", "ctrl+v"});
         waitUntil([&] { return blocks(*body) != "<p><br></p>"; }, 15);
     }
     ASSERT_TRUE(waitUntil([&] { return blocks(*body) == original; }, 10))
-        << blocks(*body) << "\nthe focus in the body: " << focusIn(*body) << "; new-message windows: "
+        << blocks(*body) << "\nthe focus in the body: " << focusWithin(mail->pid(), *body) << "; new-message windows: "
         << toolOutput({"xdotool", "search", "--name", "^Write:"}).value_or("none");
     html.reset();
     to = part("AXTextField", "To");

@@ -160,16 +160,7 @@ protected:
         }
     }
     // Whether the application's focused element is the message body or inside it.
-    bool focusInBody() {
-        const auto app = accessibility()->application(mail->pid());
-        if (!app || !body) return false;
-        auto walk = accessibility()->focusedElement(app);
-        for (int depth = 0; walk && *walk && depth < 16; ++depth) {
-            if (accessibility()->isEqual(*walk, *body)) return true;
-            walk = AX::parent(*walk);
-        }
-        return false;
-    }
+    bool focusInBody() { return body && focusWithin(mail->pid(), *body); }
     // The user's clipboard and an earlier selection of another window, both served on.
     void holdUsersSelections() {
         clipboardHolder = xclipIn("UTF8_STRING", kUsersClipboard);
@@ -296,11 +287,7 @@ TEST_F(LiveThunderbird, AForwardTypedInItsToLineIsRefusedNamingIt) {
     // Typed once the line has the keyboard (a busy mail client gives it the focus a while after the
     // window shows), and again over itself should a loaded desktop lose a letter.
     const auto typed = [&] { return AX::string(*to, "AXValue").value_or("").find("ana@example.org") != std::string::npos; };
-    const auto toFocused = [&] {
-        const auto app = accessibility()->application(mail->pid());
-        const auto focused = app ? accessibility()->focusedElement(app) : std::nullopt;
-        return focused && *focused && accessibility()->isEqual(*focused, *to);
-    };
+    const auto toFocused = [&] { return focusWithin(mail->pid(), *to); };
     for (int attempt = 0; attempt < 3 && !typed(); ++attempt) {
         EXPECT_TRUE(turnUntil(toFocused, 30)) << "the To line never took the focus";
         if (attempt > 0) runTool({"xdotool", "key", "ctrl+a"});
