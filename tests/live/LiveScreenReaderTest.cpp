@@ -304,28 +304,38 @@ TEST_F(LiveScreenReader, TheMainWindowBeforeAndAfterAReopenARewriteARefusalAndAn
         EXPECT_TRUE(keyUntilHeard("Tab", control, 40)) << control << " was never spoken:" << sinceStep();
     closeStep();
 
-    // A rewrite in the GTK application: the panel's result is spoken; Escape undoes it, heard as
+    // Rewrites in the GTK application: the panel's result is spoken; Escape undoes one, heard as
     // "Undone"; an empty field is refused, and the refusal is spoken.
-    step("a rewrite");
+    // The day's first rewrite is followed by the streak's notice, which takes the result's place
+    // on the panel, and a reader seconds behind would say the notice for both: that rewrite comes
+    // first, and its notice is let go before the next.
+    step("the day's first rewrite");
     std::unique_ptr<LiveApp> app;
     ASSERT_NO_FATAL_FAILURE(rewriteIn(AppKind::gtk, &app));
     const auto focused = app->focused();
     ASSERT_TRUE(focused);
     const platform::AXElement entry = *focused;
     const auto value = [&] { return accessibility()->string(entry, platform::AXAttribute::value); };
+    if (waitUntil([&] { return logged("panel: notice"); }, 15)) waitUntil([] { return false; }, 6);
+    // The draft back, rewritten again; answers once the rewrite is in the field and its result
+    // shows.
+    const auto rewriteAgain = [&] {
+        ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
+        ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
+        const std::size_t shownBefore = occurrences(log(), "badge done");
+        standIn->scriptRewrite(proxy::Reply::answer({kRewrite}));
+        const std::string missed = doubleTapAndFollow(program->pid(), [this] { return log(); }, true);
+        ASSERT_TRUE(missed.empty()) << missed;
+        ASSERT_TRUE(waitUntil([&] { return occurrences(log(), "badge done") > shownBefore; }, 30));
+    };
+    step("a rewrite");
+    ASSERT_NO_FATAL_FAILURE(rewriteAgain());
     // The panel's result, said as it shows.
     EXPECT_TRUE(heard("notification Done", 30)) << "the panel said nothing of the rewrite:" << sinceStep();
-    // Esc undoes while the result shows (3 s): in a second rewrite it is pressed as soon as the
-    // program shows the result, not once the reader has said it, which a loaded desktop holds back
-    // by seconds.
+    // Esc undoes while the result shows (3 s): it is pressed as soon as the program shows the
+    // result, not once the reader has said it, which a loaded desktop holds back by seconds.
     step("an undo");
-    ASSERT_TRUE(accessibility()->setValue(entry, kDraft));
-    ASSERT_TRUE(waitUntil([&] { return value() == kDraft; }, 5));
-    const std::size_t shownBefore = occurrences(log(), "badge done");
-    standIn->scriptRewrite(proxy::Reply::answer({kRewrite}));
-    const std::string missed = doubleTapAndFollow(program->pid(), [this] { return log(); }, true);
-    ASSERT_TRUE(missed.empty()) << missed;
-    ASSERT_TRUE(waitUntil([&] { return occurrences(log(), "badge done") > shownBefore; }, 30));
+    ASSERT_NO_FATAL_FAILURE(rewriteAgain());
     ASSERT_EQ(runTool({"xdotool", "key", "Escape"}), 0);
     EXPECT_TRUE(waitUntil([&] { return value() == kDraft; }, 60)) << value().value_or("?");
     EXPECT_TRUE(heard("Undone", 60)) << sinceStep();
