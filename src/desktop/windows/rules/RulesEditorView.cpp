@@ -557,9 +557,9 @@ void RulesEditorView::chainTabStops() {
 
 bool RulesEditorView::event(QEvent* e) {
     const bool handled = QWidget::event(e);
-    // Shown in a window (the main window takes the pane after it was built, and shows it once it
-    // holds it), the pane's stops are chained there too.
-    if (e->type() == QEvent::ShowToParent) chainTabStops();
+    // Put into a window (the main window takes the pane after it was built), the pane's stops
+    // are chained there too.
+    if (e->type() == QEvent::ParentChange || e->type() == QEvent::ShowToParent) chainTabStops();
     return handled;
 }
 
