@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -29,7 +31,7 @@ public:
     }
     ~FirstPaint() {
         if (!d_) return;
-        if (damage_) XDamageDestroy(d_, damage_);
+        for (const auto& c : candidates_) XDamageDestroy(d_, c.damage);
         XCloseDisplay(d_);
     }
     FirstPaint(const FirstPaint&) = delete;
@@ -38,7 +40,9 @@ public:
 
     // Waits for the window's map and first paint; the times are milliseconds after `t0`. The
     // window's number goes to `atFirstPaint` the moment its first drawing is reported, before
-    // anything else is drawn into it (a picture taken then is the window's first frame).
+    // anything else is drawn into it (a picture taken then is the window's first frame). Every
+    // wide top-level the program makes is followed, and the first of them to map is the one: the
+    // program may make another (one it draws off screen) just before.
     struct Times {
         double mapped = -1;
         double painted = -1;
@@ -52,26 +56,44 @@ public:
             while (XPending(d_)) {
                 XEvent e;
                 XNextEvent(d_, &e);
-                if (e.type == CreateNotify && !window_ && e.xcreatewindow.width >= 600 && !e.xcreatewindow.override_redirect &&
-                    pidOf(e.xcreatewindow.window) == pid_) {
-                    window_ = e.xcreatewindow.window;
-                    XSelectInput(d_, window_, StructureNotifyMask);
-                    damage_ = XDamageCreate(d_, window_, XDamageReportNonEmpty);
-                } else if (e.type == MapNotify && window_ && e.xmap.window == window_ && out.mapped < 0) {
+                if (e.type == CreateNotify && !window_ && e.xcreatewindow.width >= 600 && !e.xcreatewindow.override_redirect) {
+                    // Followed before its maker is known, so that a map that comes while its
+                    // _NET_WM_PID is read is not missed; and mapped already if it was before.
+                    const Window w = e.xcreatewindow.window;
+                    XSelectInput(d_, w, StructureNotifyMask);
+                    const Damage damage = XDamageCreate(d_, w, XDamageReportNonEmpty);
+                    if (pidOf(w) != pid_) {
+                        XDamageDestroy(d_, damage);
+                        continue;
+                    }
+                    candidates_.push_back({w, damage});
+                    seen_ += "made " + std::to_string(w) + " " + std::to_string(e.xcreatewindow.width) + "x" +
+                             std::to_string(e.xcreatewindow.height) + " at " + std::to_string(int(since())) + " ms; ";
+                    XWindowAttributes attributes{};
+                    if (XGetWindowAttributes(d_, w, &attributes) && attributes.map_state != IsUnmapped) {
+                        window_ = w;
+                        out.mapped = since();
+                        seen_ += "mapped already at " + std::to_string(int(out.mapped)) + " ms; ";
+                    }
+                } else if (e.type == MapNotify && !window_ && isCandidate(e.xmap.window)) {
+                    window_ = e.xmap.window;
                     out.mapped = since();
-                } else if (e.type == damageEvent_ + XDamageNotify &&
-                           reinterpret_cast<XDamageNotifyEvent*>(&e)->drawable == window_) {
-                    if (out.mapped >= 0 && out.painted < 0) {
+                    seen_ += "mapped " + std::to_string(window_) + " at " + std::to_string(int(out.mapped)) + " ms; ";
+                } else if (e.type == damageEvent_ + XDamageNotify) {
+                    const auto* damage = reinterpret_cast<XDamageNotifyEvent*>(&e);
+                    if (window_ && damage->drawable == window_ && out.painted < 0) {
                         out.painted = since();
                         if (atFirstPaint) atFirstPaint(window_);
                     }
-                    XDamageSubtract(d_, damage_, None, None);
+                    XDamageSubtract(d_, damage->damage, None, None);
                 }
             }
             if (out.painted < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return out;
     }
+    // What the watch saw, for a failure's message.
+    const std::string& seen() const { return seen_; }
 
 private:
     // The window's _NET_WM_PID, which its maker sets just after creating it: asked again for up
@@ -99,8 +121,18 @@ private:
     Display* d_;
     int damageEvent_ = 0;
     bool ready_ = false;
+    struct Candidate {
+        Window window;
+        Damage damage;
+    };
+    bool isCandidate(Window w) const {
+        for (const auto& c : candidates_)
+            if (c.window == w) return true;
+        return false;
+    }
+    std::vector<Candidate> candidates_;
     Window window_ = 0;
-    Damage damage_ = 0;
+    std::string seen_;
 };
 
 }  // namespace scrivlet::live

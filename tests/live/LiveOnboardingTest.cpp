@@ -580,7 +580,7 @@ TEST_F(LiveOnboarding, DoneHandsOverToTheMainWindowWhoseFirstFrameShowsItsConten
     const auto times = watch.wait(done, 15, [&](unsigned long id) {
         first = x11::qimageOf(platform::Screens::current()->windowImage(std::uint32_t(id)));
     });
-    ASSERT_GE(times.painted, 0) << "no main window after Done";
+    ASSERT_GE(times.painted, 0) << "no main window after Done: " << watch.seen();
     ASSERT_TRUE(first && !first->isNull());
     std::printf("Done to the main window's map %.0f ms, map to its first frame %.0f ms\n", times.mapped,
                 times.painted - times.mapped);

@@ -67,20 +67,28 @@ protected:
     // Presses the key until the reader speaks the words (at most `most` presses); answers whether
     // it did, leaving the step's mark after the press that did it.
     bool keyUntilHeard(const std::string& key, const std::string& words, int most = 40) {
+        // What an earlier key or window brought is spoken first: a line of it arriving after the
+        // first press would pass for that press's, and the second press would go past the words.
+        untilQuiet(1.0, 15);
         for (int i = 0; i < most; ++i) {
             const std::size_t before = reader->mark();
             if (runTool({"xdotool", "key", key}) != 0) return false;
             // The press is spoken, then the reader falls quiet, before the next: a press sent while
-            // the last is unspoken would move on past what was looked for.
-            waitUntil([&] { return reader->mark() > before; }, 10);
-            for (std::size_t seen = reader->mark(), turns = 0; turns < 20; ++turns) {
-                waitUntil([] { return false; }, 0.6);
-                if (reader->mark() == seen) break;
-                seen = reader->mark();
-            }
+            // the last is unspoken would move on past what was looked for. A reader on a loaded
+            // desktop has been seen to speak a press more than 10 s late.
+            waitUntil([&] { return reader->mark() > before; }, 30);
+            untilQuiet(0.6, 12);
             if (reader->heardSince(before, words)) return true;
         }
         return false;
+    }
+    // Until the reader has said nothing for `still` seconds, or `most` seconds have passed.
+    void untilQuiet(double still, double most) {
+        for (std::size_t seen = reader->mark(), turns = 0; turns * still < most; ++turns) {
+            waitUntil([] { return false; }, still);
+            if (reader->mark() == seen) return;
+            seen = reader->mark();
+        }
     }
 
     // Signed in, started as a user starts it (scaled when the entry says so).

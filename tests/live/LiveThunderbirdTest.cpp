@@ -101,13 +101,21 @@ protected:
     // The compose window opened from the message by `key`, asked again until it shows; its body
     // once it holds the quoted message. The message window of a mail client starting beside other
     // applications on a busy machine can take two minutes to show.
+    // The key is pressed again only once a loaded client has had 20 s to answer the last press: a
+    // second window would take the typing while the test reads the first.
     void compose(const char* key) {
+        const auto composeWindows = [] {
+            const std::string ids = toolOutput({"xdotool", "search", "--name", "^(Write|Fwd|Re):"}).value_or("");
+            return std::count(ids.begin(), ids.end(), '\n');
+        };
         ASSERT_TRUE(turnUntil(
             [&] {
                 runTool({"xdotool", "search", "--name", "^review", "windowactivate", "--sync", "key", key});
-                return turnUntil([&] { return toolOutput({"xdotool", "search", "--name", "^(Write|Fwd|Re):"}).value_or("") != ""; }, 3);
+                return turnUntil([&] { return composeWindows() > 0; }, 20);
             },
             240));
+        turnUntil([] { return false; }, 1);
+        ASSERT_EQ(composeWindows(), 1) << "the mail client opened more than one compose window";
         ASSERT_TRUE(turnUntil([&] { return (body = part("AXWebArea", "Message body")).has_value(); }, 90));
         ASSERT_TRUE(turnUntil([&] { return snapshot().find("the room is booked") != std::string::npos; }, 30)) << snapshot();
     }
@@ -218,7 +226,9 @@ TEST_F(LiveThunderbird, AReplyIsRewrittenInTheUsersWordsAloneAndUndoneExactly) {
         typeLines(shape.lines);
         const std::string& last = *std::find_if(shape.lines.rbegin(), shape.lines.rend(), [](const auto& l) { return !l.empty(); });
         ASSERT_TRUE(turnUntil([&] { return snapshot() != untyped && snapshot().find(last) != std::string::npos; }, 30))
-            << "typed: " << ::testing::PrintToString(shape.lines) << "\nthe body holds:\n" << snapshot();
+            << "typed: " << ::testing::PrintToString(shape.lines) << "\nthe body holds:\n" << snapshot()
+            << "\nthe window in front: " << toolOutput({"xdotool", "getactivewindow", "getwindowname"}).value_or("(none)")
+            << "the focus in the body: " << focusInBody();
         if (shape.lines.back().empty())
             ASSERT_TRUE(turnUntil([&] { return snapshot().find(last + "</p><p><br></p>") != std::string::npos; }, 10)) << snapshot();
         turnUntil([] { return false; }, 1);  // the editor settles its last key

@@ -96,9 +96,11 @@ bool focusMenuItem(pid_t pid, const std::string& title, int steps) {
     for (int step = 0; step < steps; ++step) {
         const std::string before = focusedTitle();
         if (runTool({"xdotool", "key", "Down"}) != 0) return false;
-        // The focus moves off the item it was on (a lone item is the same stop again).
+        // The focus moves off the item it was on (a lone item is the same stop again). On a
+        // loaded desktop beside a screen reader that can take many seconds, and a second Down sent
+        // meanwhile would walk past the item.
         std::string now;
-        waitUntil([&] { return (now = focusedTitle()) == title || (!now.empty() && now != before); }, 5);
+        waitUntil([&] { return (now = focusedTitle()) == title || (!now.empty() && now != before); }, 30);
         if (now == title) return true;
     }
     return false;
