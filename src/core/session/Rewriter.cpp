@@ -1380,6 +1380,7 @@ bool Rewriter::fieldMovedOn(KeyPress& press) {
 }
 
 void Rewriter::dismissFromKey() {
+    Trail::note("panel: dismissed by a key");
     {
         // The panel goes on the main thread; the keys typed meanwhile act on no run.
         std::lock_guard guard(snapshotMutex_);

@@ -219,6 +219,7 @@ void LiveParts::setStandIn(std::function<std::optional<AppProfile>()> standIn) {
 }
 void LiveParts::applicationActivated() {
     surface_->forgetComposers();
+    if (panel_->isVisible()) Trail::note("panel: dismissed, another application came to the front");
     panel_->dismiss();
 }
 

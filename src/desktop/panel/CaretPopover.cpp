@@ -731,6 +731,7 @@ void CaretPopover::stopClickMonitor() {
 
 void CaretPopover::pointerPressed(Point p) {
     if (!QWidget::isVisible() || frame_.contains(p) || onRuleChip(p)) return;
+    Trail::note("panel: dismissed by a click outside it");
     QPointer<CaretPopover> self(this);
     platform::MainQueue::current().post([self] {
         if (self) self->dismiss();
