@@ -18,6 +18,7 @@
 #include "core/account/SignInTexts.h"
 #include "core/prompts/RuleGroups.h"
 #include "core/prompts/RulesQuiz.h"
+#include "platform/Defaults.h"
 
 namespace scrivlet::live {
 namespace {
@@ -35,6 +36,10 @@ protected:
         // Each case is a new install: what an earlier case's program stored would send this one
         // elsewhere (past onboarding, for one).
         home.emplace(dir.path());
+        // This process's settings, too: its store is made once, in the folder of the first case
+        // that asked, and what a later case marked (onboarding seen) went there, not where this
+        // case's program reads.
+        platform::Defaults::installStore(std::make_shared<platform::FileDefaultsStore>(platform::FileDefaultsStore::defaultFolder()));
         reader = ScreenReader::start(dir.path());
         ASSERT_TRUE(reader) << "the screen reader did not come up:\n" << readWhole((dir / "orca-debug.txt").string());
     }
@@ -46,6 +51,7 @@ protected:
                 << "the reader met elements that had gone without the tree saying so";
         }
         LiveMainWindow::TearDown();
+        platform::Defaults::installStore(nullptr);
         home.reset();
     }
 

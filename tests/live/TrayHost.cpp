@@ -98,10 +98,12 @@ bool focusMenuItem(pid_t pid, const std::string& title, int steps) {
         if (runTool({"xdotool", "key", "Down"}) != 0) return false;
         // The focus moves off the item it was on (a lone item is the same stop again). On a
         // loaded desktop beside a screen reader that can take many seconds, and a second Down sent
-        // meanwhile would walk past the item.
+        // meanwhile would walk past the item; a Down that moved nothing in that time went to no
+        // menu, and the caller opens it again.
         std::string now;
-        waitUntil([&] { return (now = focusedTitle()) == title || (!now.empty() && now != before); }, 30);
+        const bool moved = waitUntil([&] { return (now = focusedTitle()) == title || (!now.empty() && now != before); }, 30);
         if (now == title) return true;
+        if (!moved) return false;
     }
     return false;
 }
