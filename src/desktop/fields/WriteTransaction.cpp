@@ -123,7 +123,10 @@ WriteTransaction::Blocked WriteTransaction::focusBlocked() const {
         detail::pause(kFocusAskPause);
         focused = app ? ax.focusedElement(app) : std::nullopt;
     }
-    if (!focused || !*focused) return Blocked::focusMoved;
+    // An application whose window another one has just replaced in front says first that nothing
+    // of it has the focus: the user left it, which is what they are told, not that they clicked
+    // elsewhere in it.
+    if (!focused || !*focused) return detail::targetInFront(target, open_->element) ? Blocked::focusMoved : Blocked::appLeft;
     // The field itself, or a paragraph or run inside it, as a rich editor focuses them.
     std::optional<AXElement> walk = focused;
     for (int depth = 0; walk && *walk && depth < kFocusWalk; ++depth) {

@@ -435,6 +435,26 @@ TEST_F(WriteBack, FrontmostChangeAfterTheClearingDeletePutsTheDraftBack) {
     EXPECT_EQ(clipboard(), "the user's own clipboard");
 }
 
+// Another application's window takes the keyboard a moment before the desktop names it the front
+// one: the field's application first says nothing of it has the focus. The user left it, and is
+// told so, with their clipboard back; not that they clicked elsewhere in it.
+TEST_F(WriteBack, AnApplicationThatLosesTheFocusJustBeforeAnotherIsNamedInFrontWasLeft) {
+    const std::string draft = "line one\nline two";
+    const auto f = field({.text = draft});
+    auto c = composer(f, draft);
+    c.preferClipboard = true;
+    desktop.afterOwnKeys(1, [&] {  // after the select-all, before the clearing Delete
+        desktop.clearFocus(kMail);
+        desktop.setFrontmostAt(desktop.elapsed() + Seconds(0.06), kOther);
+    });
+    const auto message = failure([&] { TextWriter::replaceWholeField("Line one.\nLine two.", c, draft, kMailTarget); });
+    EXPECT_EQ(message, WriteFailure::appChanged("Mail").errorDescription());
+    EXPECT_EQ(keysElsewhere(kMail), 0u);
+    EXPECT_EQ(desktop.text(f), draft);
+    env.advance(Seconds(30));
+    EXPECT_EQ(clipboard(), "the user's own clipboard");
+}
+
 // The user leaves the application between the write's last look at the front and its key, with
 // the rewrite staged on the clipboard: the key is refused, and "nothing was changed" holds for the
 // clipboard too.
