@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -83,10 +84,33 @@ protected:
             // the last is unspoken would move on past what was looked for. A reader on a loaded
             // desktop has been seen to speak a press more than 10 s late.
             waitUntil([&] { return reader->mark() > before; }, 30);
-            untilQuiet(0.6, 12);
-            if (reader->heardSince(before, words)) return true;
+            untilQuiet(1.2, 15);
+            std::cout << "[key] " << key << " " << (i + 1) << ":" << ScreenReader::joined(reader->linesSince(before)) << "\n";
+            if (saidLast(before, words)) return true;
         }
         return false;
+    }
+    // Whether the words were said since `from` of the last control the focus reached. A loaded
+    // reader says what an earlier focus brought after the press too: a line naming another
+    // control, its name then its role, after the words means the focus went on past them. (A
+    // role said with only a state before it, "not selected radio button", is the same control's.)
+    bool saidLast(std::size_t from, const std::string& words) const {
+        const auto lines = reader->linesSince(from);
+        std::optional<std::size_t> at;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(words) != std::string::npos) at = i;
+        if (!at) return false;
+        static const std::set<std::string> kStates = {"", "selected", "not selected", "checked", "not checked"};
+        static const char* const kRoles[] = {" push button", " link", " combo box", " check box", " radio button",
+                                             " text.", " frame.", " menu item"};
+        for (std::size_t i = *at + 1; i < lines.size(); ++i)
+            for (const char* role : kRoles)
+                if (const auto pos = (" " + lines[i]).find(role); pos != std::string::npos) {
+                    std::string name = lines[i].substr(0, pos);
+                    while (!name.empty() && name.back() == ' ') name.pop_back();
+                    if (!kStates.count(name)) return false;
+                }
+        return true;
     }
     // Until the reader has said nothing for `still` seconds, or `most` seconds have passed.
     void untilQuiet(double still, double most) {

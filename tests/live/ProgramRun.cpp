@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -86,13 +87,21 @@ bool signInWithEmailCode(int port, const std::string& token, const std::string& 
     // The stand-in's secret, as the fixture handed it to the program.
     const char* secret = std::getenv(Account::kSecretVariable);
     const httplib::Headers auth{{"Authorization", "Bearer " + token}, {Account::kSecretHeader, secret ? secret : ""}};
+    // A refusal says what the stand-in answered, for the test's output.
+    const auto refused = [](const char* step, const httplib::Result& answer) {
+        std::cerr << "sign-in at the stand-in: " << step << " answered "
+                  << (answer ? std::to_string(answer->status) + " " + answer->body : "nothing: " + httplib::to_string(answer.error()))
+                  << "\n";
+        return false;
+    };
     auto started = client.Post("/v1/auth/start", auth, nlohmann::json{{"email", email}}.dump(), "application/json");
-    if (!started || started->status != 200) return false;
+    if (!started || started->status != 200) return refused("/v1/auth/start", started);
     const std::string code = nlohmann::json::parse(started->body, nullptr, false).value("code", "");
-    if (code.empty()) return false;
+    if (code.empty()) return refused("/v1/auth/start (no code)", started);
     auto verified =
         client.Post("/v1/auth/verify", auth, nlohmann::json{{"email", email}, {"code", code}}.dump(), "application/json");
-    return verified && verified->status == 200;
+    if (!verified || verified->status != 200) return refused("/v1/auth/verify", verified);
+    return true;
 }
 
 bool installTestBrowser(const std::string& shim, const std::string& opener) {
