@@ -141,7 +141,8 @@ WriteTransaction::Blocked WriteTransaction::focusBlocked() const {
             open_->element = *focused;
             return Blocked::none;
         }
-    return Blocked::focusMoved;
+    // Its window may have given the focus up to another application's as the look was taken.
+    return detail::targetInFront(target, open_->element) ? Blocked::focusMoved : Blocked::appLeft;
 }
 
 void WriteTransaction::key(Step step, Keys::Code code, Keys::Modifiers modifiers, bool quiet, std::source_location from) {
