@@ -536,7 +536,17 @@ TEST_F(LiveOnboarding, ThePracticePagesPillAndFailurePanelStandClearOfItsLabels)
     };
     EXPECT_TRUE(waitUntil([&] { return valueOf(refine->name) == "short"; }, 10)) << valueOf(refine->name);
     EXPECT_EQ(valueOf(std::string(onboarding::TryPage::kFieldName)), kPracticeRewrite) << "a letter reached the practice field";
-    const std::optional<ReadControl> next = walk.press("Tab", refine);
+    // The box is laid out again for each letter, and a loaded desktop lays out the last late: the
+    // same field moved is no step of the Tab.
+    const std::optional<ReadControl> typedIn = walk.focused();
+    std::optional<ReadControl> next = walk.press("Tab", typedIn ? typedIn : refine);
+    waitUntil(
+        [&] {
+            if (next && next->name != refine->name) return true;
+            next = walk.focused(5);
+            return false;
+        },
+        20);
     ASSERT_TRUE(next && next->name != onboarding::TryPage::kFieldName && next->name != refine->name)
         << (next ? next->text() : "no focus");
     EXPECT_TRUE(waitUntil([] { return keyboardFree(); }, 5)) << "the keyboard stays held";
