@@ -113,6 +113,11 @@ WriteTransaction::Blocked WriteTransaction::blocked() const {
 WriteTransaction::Blocked WriteTransaction::focusBlocked() const {
     const auto& target = open_->target;
     if (!target) return Blocked::none;
+    // The focus away from the field: another element of the application has it, unless the
+    // application has left the front meanwhile. An application whose window another one has just
+    // replaced in front says first that nothing of it has the focus, and the user, who left it, is
+    // told so, not that they clicked elsewhere in it.
+    const auto away = [&] { return detail::targetInFront(target, open_->element) ? Blocked::focusMoved : Blocked::appLeft; };
     if (!detail::targetInFront(target, open_->element)) return Blocked::appLeft;
     auto& ax = *platform::Accessibility::current();
     const auto app = AX::application(target->pid);
@@ -123,10 +128,7 @@ WriteTransaction::Blocked WriteTransaction::focusBlocked() const {
         detail::pause(kFocusAskPause);
         focused = app ? ax.focusedElement(app) : std::nullopt;
     }
-    // An application whose window another one has just replaced in front says first that nothing
-    // of it has the focus: the user left it, which is what they are told, not that they clicked
-    // elsewhere in it.
-    if (!focused || !*focused) return detail::targetInFront(target, open_->element) ? Blocked::focusMoved : Blocked::appLeft;
+    if (!focused || !*focused) return away();
     // The field itself, or a paragraph or run inside it, as a rich editor focuses them.
     std::optional<AXElement> walk = focused;
     for (int depth = 0; walk && *walk && depth < kFocusWalk; ++depth) {
@@ -141,8 +143,7 @@ WriteTransaction::Blocked WriteTransaction::focusBlocked() const {
             open_->element = *focused;
             return Blocked::none;
         }
-    // Its window may have given the focus up to another application's as the look was taken.
-    return detail::targetInFront(target, open_->element) ? Blocked::focusMoved : Blocked::appLeft;
+    return away();
 }
 
 void WriteTransaction::key(Step step, Keys::Code code, Keys::Modifiers modifiers, bool quiet, std::source_location from) {
