@@ -54,6 +54,11 @@ bool hasText(const platform::AXElement& e, const std::string& text) {
     return false;
 }
 
+std::size_t windowsNamed(const std::string& pattern) {
+    const std::string ids = toolOutput({"xdotool", "search", "--name", pattern}).value_or("");
+    return static_cast<std::size_t>(std::count(ids.begin(), ids.end(), '\n'));
+}
+
 bool focusWithin(std::int32_t pid, const platform::AXElement& e) {
     auto& ax = *accessibility();
     const auto app = ax.application(pid);

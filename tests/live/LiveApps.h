@@ -170,6 +170,9 @@ std::shared_ptr<platform::Accessibility> accessibility();
 // Whether the element's title, value or description is the text.
 bool hasText(const platform::AXElement& e, const std::string& text);
 
+// How many windows have a name matching the pattern (xdotool's search, shown or not).
+std::size_t windowsNamed(const std::string& pattern);
+
 // Whether the focused element of the application `pid` is `e` or inside it.
 bool focusWithin(std::int32_t pid, const platform::AXElement& e);
 

@@ -571,10 +571,7 @@ protected:
     // window it opens (asked again too soon, it opens two, and the test would read one and type
     // into the other).
     void openCompose(const char* window, const char* key) {
-        const auto composeWindows = [] {
-            const std::string ids = toolOutput({"xdotool", "search", "--name", "^Write:"}).value_or("");
-            return std::count(ids.begin(), ids.end(), '\n');
-        };
+        const auto composeWindows = [] { return windowsNamed("^Write:"); };
         ASSERT_TRUE(waitUntil(
             [&] {
                 runTool({"xdotool", "search", "--name", window, "windowactivate", "--sync", "key", key});

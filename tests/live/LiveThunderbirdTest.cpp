@@ -104,10 +104,7 @@ protected:
     // The key is pressed again only once a loaded client has had 20 s to answer the last press: a
     // second window would take the typing while the test reads the first.
     void compose(const char* key) {
-        const auto composeWindows = [] {
-            const std::string ids = toolOutput({"xdotool", "search", "--name", "^(Write|Fwd|Re):"}).value_or("");
-            return std::count(ids.begin(), ids.end(), '\n');
-        };
+        const auto composeWindows = [] { return windowsNamed("^(Write|Fwd|Re):"); };
         ASSERT_TRUE(turnUntil(
             [&] {
                 runTool({"xdotool", "search", "--name", "^review", "windowactivate", "--sync", "key", key});
