@@ -304,16 +304,29 @@ platform::SecretRead SecretServiceStore::readInstallToken() {
     return {platform::SecretState::found, out.token};
 }
 
+namespace {
+// Whether a save or a removal went through; when not, the log says why (the keyring locked, out of
+// time, or its own answer, such as a disk it could not write).
+bool changed(const SecretServiceStore::Outcome& out, const char* what) {
+    if (out.kind == SecretServiceStore::Outcome::Kind::done && out.succeeded) return true;
+    const std::string why = out.kind == SecretServiceStore::Outcome::Kind::locked ? "the keyring is locked"
+                            : out.reason.empty()                                 ? "no reason given"
+                                                                                 : out.reason;
+    platform::logLine(std::string("secrets: the install token could not be ") + what + " (" + why + ")");
+    return false;
+}
+}  // namespace
+
 bool SecretServiceStore::saveInstallToken(const std::string& token) {
     Outcome out;
     if (!useService(out, kSave, token)) return memory_.saveInstallToken(token);
-    return out.kind == Outcome::Kind::done && out.succeeded;
+    return changed(out, "saved");
 }
 
 bool SecretServiceStore::removeInstallToken() {
     Outcome out;
     if (!useService(out, kRemove, {})) return memory_.removeInstallToken();
-    return out.kind == Outcome::Kind::done && out.succeeded;
+    return changed(out, "removed");
 }
 
 std::shared_ptr<platform::SecretStore> makeSecretStore() {
