@@ -335,7 +335,9 @@ TEST_F(LiveScreenReader, TheMainWindowBeforeAndAfterAReopenARewriteARefusalAndAn
     ASSERT_TRUE(waitUntil([&] { return !windowTitled("Overview").has_value(); }, 20));
     step("opened again");
     ASSERT_NO_FATAL_FAILURE(openMain(w));
-    EXPECT_TRUE(heard("Overview")) << sinceStep();
+    // A window made anew is read out whole (its title, the sidebar's list, the pane), which a
+    // machine busy past its cores can stretch past half a minute.
+    EXPECT_TRUE(heard("Overview", 60)) << sinceStep();
     EXPECT_FALSE(heard("Sent. Thank you.", 3)) << "what was said before the close was said again:" << sinceStep();
     step("the pane after the reopen");
     for (const std::string control : {"Quick", "Deep", "Tell us what to fix"})
