@@ -25,6 +25,7 @@ public:
     }
 
     void show(const PanelAnchor& at, PanelLayout layout, const PanelPhase& phase, Formality) override {
+        if (onShow) onShow(phase);
         record("show", phase);
         anchor = at;
         visible = true;
@@ -93,6 +94,8 @@ public:
     std::function<std::optional<PanelAnchor>()> liveAnchor;
     std::function<void()> chip;
     std::function<void()> signIn;  // the sign-in card's button
+    // Called as a show begins, on the thread that shows the panel (a slow panel, for one).
+    std::function<void(const PanelPhase&)> onShow;
 
 private:
     void hide() {

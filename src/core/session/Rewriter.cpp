@@ -103,6 +103,8 @@ struct Rewriter::RunState {
     bool refined = false;
     // The field to put back before the request (a rerun or a re-roll over our rewrite).
     std::optional<std::string> revertFirst;
+    // The panel shows the run working: set on the main thread once it is up.
+    std::atomic<bool> panelUp{false};
 };
 
 namespace {
@@ -654,6 +656,7 @@ struct Rewriter::RunTask {
     void operator()() const;
 
     void post(std::function<void(Rewriter&)> body) const { postTo(owner, std::move(body)); }
+    static void awaitPanel(const RunState& run);
     bool putBackFirst() const;
     ClaudeClient::Rewrite request() const;
     ClaudeClient::Result streamReply() const;
@@ -670,7 +673,6 @@ void Rewriter::startRun(Formality formality, std::optional<std::string> instruct
     resolveSurface(*run);
     const ModelChoice model = Settings::model(run->session.profile.surface);
     buildContext(*run, formality, instruction, model);
-    showWorking(*run, formality);
     const Composer writerComposer = withPasteboardLinks(run->session.composer);
     chooseClient(*run, model);
     if (run->session.profile.mode == RewriteMode::aiPrompt) attachScreenshot(*run);
@@ -686,8 +688,12 @@ void Rewriter::startRun(Formality formality, std::optional<std::string> instruct
     run->refined = refinedWith_.has_value();
     run->revertFirst = std::move(revertFirst);
     publish();
+    // The request goes out first and the panel goes up while it is on its way; the run sends no
+    // key to the field before the panel is up.
     startThread("rewrite-run", RunTask{.owner = weak_from_this(), .shared = shared_, .surface = surface_, .run = run,
                                        .ownPid = surface_->ownPid()});
+    showWorking(*run, formality);
+    run->panelUp.store(true);
 }
 
 // A new current run: a request identifier unless it retries, the run token, the stuck guard, and
@@ -868,10 +874,20 @@ void Rewriter::RunTask::operator()() const {
     else settleWithoutWriting(outcome);
 }
 
+// Before the run's first key: the main thread puts the panel up in a few milliseconds (a second
+// at most is waited), and then has nothing more to do for the run until its outcome.
+void Rewriter::RunTask::awaitPanel(const RunState& run) {
+    if (run.panelUp.load()) return;
+    auto& clock = platform::Clock::current();
+    const auto until = clock.monotonic() + std::chrono::seconds(1);
+    while (!run.panelUp.load() && clock.monotonic() < until) clock.sleep(Seconds(0.001));
+}
+
 // A rerun or a re-roll puts the field back first, before anything is sent.
 bool Rewriter::RunTask::putBackFirst() const {
     const Session& s = run->session;
     if (!run->revertFirst) return true;
+    awaitPanel(*run);
     const auto how = [&] {
         WritingScope writing(*shared);
         return surface->revert(*run->revertFirst, s.composer, WriteTarget{s.pid, s.appName});
@@ -914,6 +930,7 @@ ClaudeClient::Result Rewriter::RunTask::streamReply() const {
     auto onDelta = [shared = shared, run = run](const std::string& piece) {
         if (shared->runToken.load() != run->token) return;
         if (!run->watch.take(piece, run->session.originalDraft, run->context.mode)) return;
+        if (run->writer->isStreaming()) awaitPanel(*run);
         run->writer->feed(run->dash.filter(piece));
     };
     // The wait is cut into short sleeps on the program's clock, so a virtual clock sees the
@@ -985,6 +1002,7 @@ void Rewriter::RunTask::settleWithoutWriting(const RewritePass::PassOutcome& out
 // Writes the answer in place; the completion follows on the main thread.
 void Rewriter::RunTask::writeBack(const std::string& text) const {
     // The spaces the stream's filter still holds back go in first.
+    awaitPanel(*run);
     if (std::string spaces = run->dash.flush(); !spaces.empty()) run->writer->feed(spaces);
     try {
         WriteOutcome written = [&] {

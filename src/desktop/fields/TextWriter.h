@@ -195,8 +195,9 @@ bool revert(std::string_view original, const Composer& composer, const std::opti
 // left as it is, or stopped because the application left the front.
 Reverted revertReported(std::string_view original, const Composer& composer, const std::optional<WriteTarget>& target);
 // Waits until the element's value stops changing (40 ms polls), at most `within`; at once when
-// its first read equals `known`, the value read earlier (at the trigger).
-void awaitStable(const platform::AXElement& element, platform::Seconds within,
-                 std::optional<std::string_view> known = std::nullopt);
+// its first read equals `known`, the value read earlier (at the trigger). Answers the value it
+// read last (none when the field could not be read then).
+std::optional<std::string> awaitStable(const platform::AXElement& element, platform::Seconds within,
+                                       std::optional<std::string_view> known = std::nullopt);
 
 }  // namespace scrivlet::TextWriter

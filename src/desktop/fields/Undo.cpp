@@ -553,27 +553,20 @@ private:
 
 }  // namespace
 
-void awaitStable(const AXElement& element, Seconds within, std::optional<std::string_view> known) {
+std::optional<std::string> awaitStable(const AXElement& element, Seconds within, std::optional<std::string_view> known) {
     const auto deadline = detail::now() + std::chrono::duration_cast<platform::MonoTime::duration>(within);
     std::optional<std::string> previous = AX::string(element, "AXValue");
-    bool previousReadable = previous.has_value();
     // The value as it was read a while ago, read the same now: the field was still all along, and
     // a second read 40 ms on would only add the wait.
-    if (known && previous == *known) return;
-    if (detail::now() >= deadline) return;
+    if (known && previous == *known) return previous;
+    if (detail::now() >= deadline) return previous;
     for (;;) {
         detail::pause(0.040);
         auto read = AX::string(element, "AXValue");
-        if (read) {
-            if (previousReadable && previous == read) return;
-            previous = read;
-            previousReadable = true;
-        } else {
-            if (!previousReadable) return;
-            previous.reset();
-            previousReadable = false;
-        }
-        if (detail::now() >= deadline) return;
+        // Two reads alike (the same text, or unreadable twice) end the wait.
+        const bool still = read == previous;
+        previous = std::move(read);
+        if (still || detail::now() >= deadline) return previous;
     }
 }
 

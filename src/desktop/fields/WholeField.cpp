@@ -111,7 +111,9 @@ std::optional<AXElement> pasteOverACopy(std::string_view text, const Composer& c
 Result pastePath(std::string_view text, const Composer& composer, const AXElement& element, std::string_view original,
                  const std::optional<WriteTarget>& target, bool preferClipboard, platform::MonoTime start) {
     auto ax = platform::Accessibility::current();
-    detail::requireInFront(target, element);
+    // An application no longer in front is refused before the clipboard is touched; which of its
+    // windows and elements has the focus is looked at before each key.
+    assertSafeToType(target);
     ClipboardScope scope;
     scope.stash();
     // A paragraph of a document takes the rewrite's words (with their marks) alone: a rewrite
@@ -120,17 +122,19 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         stage(text, composer.wantsRichText && !detail::isDocumentParagraph(element), composer.softLineBreaks, composer.links);
     };
     stageRewrite();
+    std::optional<std::string> stableValue;
     if (preferClipboard)
-        awaitStable(element, Seconds(0.5),
-                    composer.readStrategy() == ReadStrategy::axValue ? std::optional<std::string_view>(composer.originalFullValue)
-                                                                   : std::nullopt);
+        stableValue = awaitStable(element, Seconds(0.5),
+                                  composer.readStrategy() == ReadStrategy::axValue
+                                      ? std::optional<std::string_view>(composer.originalFullValue)
+                                      : std::nullopt);
 
     const auto app = AX::application(target ? target->pid : 0);
     std::optional<AXElement> focused;
     if (app)
         if (auto f = ax->focusedElement(app); f && *f) focused = f;
     const bool same = focused && ax->isEqual(*focused, element);
-    const auto valueBefore = AX::string(element, "AXValue");
+    const auto valueBefore = stableValue ? stableValue : AX::string(element, "AXValue");
     Log::line("  write: composer=" + AX::role(element) + " focused=" + (focused ? AX::role(*focused) : std::string("none")) +
               " same=" + (same ? "true" : "false") + " valueBefore=" + count(valueBefore.value_or("")) + " chars");
 
@@ -138,6 +142,8 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     // streamed: that field must not be selected and replaced. Checked once, before any key, on
     // the focus just read (each look at an application's focus is served by its own loop).
     if (target && focused && detail::focusMovedAway(element, *focused, composer.draft)) {
+        // An application that has left the front is told as such, with the user's clipboard back.
+        detail::requireInFront(target, element, &scope);
         Log::line("  ✗ the focus moved to another field of " + (target ? target->appName : std::string("the app")) +
                   " — not typing; the rewrite is on the clipboard");
         throw WriteException(WriteFailure::selectionMoved());
@@ -146,7 +152,6 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
     if (auto before = composer.readStrategy() == ReadStrategy::axValue ? valueBefore : readField(element, composer.readStrategy()))
         baseline = LandingBaseline{OutputGuard::squashed(*before), std::string(text)};
 
-    detail::requireInFront(target, element, &scope);
     // Where select-all takes more than the field (a paragraph of a document), the paste would
     // delete every paragraph that was not read: only the field's own text is selected there.
     // A field read as its blocks is a browser's, whose select-all a busy page tells late: it is
@@ -158,14 +163,15 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         scope.restore(Seconds(0.1));
         throw WriteException(WriteFailure::notInParagraph());
     }
-    auto selectedCount = [&](const std::optional<AXElement>& e) {
-        auto s = e ? AX::string(*e, "AXSelectedText") : std::nullopt;
+    // What the select-all took, as the focused element tells it, and as the field does where that
+    // is another element or tells nothing.
+    const auto focusedSelection = focused ? AX::string(*focused, "AXSelectedText") : std::nullopt;
+    const auto fieldSelection = same && focusedSelection ? focusedSelection : AX::string(element, "AXSelectedText");
+    const auto selectedCount = [](const std::optional<std::string>& s) {
         return s ? count(*s) + " chars" : std::string("not reported");
     };
-    Log::line("  write: after ⌘A selected=" + selectedCount(focused) + " composerSel=" + selectedCount(element));
-
-    auto selection = focused ? AX::string(*focused, "AXSelectedText") : std::nullopt;
-    if (!selection) selection = AX::string(element, "AXSelectedText");
+    Log::line("  write: after ⌘A selected=" + selectedCount(focusedSelection) + " composerSel=" + selectedCount(fieldSelection));
+    auto selection = focusedSelection ? focusedSelection : fieldSelection;
     // What the select-all took is pasted over: it must be the draft. An embedded object in it (a
     // quote, a signature, an image shown as one character) is none of the draft's words, unless
     // the field shows its blocks as objects and the selection is all of them, the whole field.
@@ -230,11 +236,15 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         }
     }
 
+    // The paste key, like every key of the write, is sent only while the field's window is in
+    // front and the field has the focus. An application that left the front meanwhile has had the
+    // user's clipboard put back; a draft the Delete took goes back in. (A focus moved to another
+    // element of the application is the dispatcher's to answer, with what the write changed.)
     try {
-        detail::requireInFront(target, element);
-    } catch (const WriteException&) {
+        detail::paste();
+    } catch (const WriteException& e) {
+        if (!detail::stoppedByAppChange(e) || !target) throw;
         Log::line("  ✗ focus moved between ⌘A and ⌘V — not pasting");
-        scope.restore(Seconds(0.1));
         if (draftCleared) {
             // The Delete already took the draft out of the field: put it back before giving up.
             const auto outcome = detail::revertDetailed(original, composer, target);
@@ -245,7 +255,6 @@ Result pastePath(std::string_view text, const Composer& composer, const AXElemen
         throw;
     }
 
-    detail::paste();
     const auto landed = awaitPasteLanded(element, verificationNeedle(text), composer.readStrategy(), detail::pidOf(target),
                                          baseline, [&] { return pasteOverACopy(text, composer, element, target, settle); });
     scope.restore(Seconds(0.4));

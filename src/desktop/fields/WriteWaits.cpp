@@ -630,7 +630,8 @@ bool selectWholeField(const AXElement& element, double settle, std::optional<std
             expected ? std::string(*expected) : AX::string(element, "AXValue").value_or(std::string());
         selectAll();
         awaitSelectAll(element, settle, covered);
-        if (!selectionReachesPast(element)) return true;
+        // A one-line entry's select-all stays in it; a text area's or a document's may not.
+        if (AX::role(element) == "AXTextField" || !selectionReachesPast(element)) return true;
         reachedPast = true;
         Log::line("  the select-all reached past the field into the text beside it — selecting the field's own text instead");
     } else {

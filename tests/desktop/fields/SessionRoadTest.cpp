@@ -12,6 +12,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "core/account/AccountData.h"
 #include "core/foundation/AppProfiles.h"
@@ -222,6 +223,30 @@ TEST_F(Road, PlainFieldIsRewrittenAndEscUndoesIt) {
     // A later Esc belongs to the application again.
     escape();
     EXPECT_FALSE(lastKeySwallowed(KeyCode::escape));
+}
+
+// The request does not wait for the panel: it is on its way while a slow panel goes up, and no
+// key reaches the field before the panel is up.
+TEST_F(Road, TheRewriteIsAskedForWhileThePanelGoesUpAndWrittenOnlyOnceItIsUp) {
+    const std::string draft = "can we move the weekly sync to thursday afternoon instead";
+    const std::string rewrite = "Can we move the weekly sync to Thursday afternoon instead?";
+    const auto f = field(window(kNotes, "com.example.notes", "Notes", "Draft"), {.text = draft});
+    standIn->scriptRewrite(Reply::answer({rewrite}));
+    bool askedWhileShowing = false;
+    std::size_t keysWhileShowing = 0;
+    panel->onShow = [&](const PanelPhase& phase) {
+        if (phase.kind != PanelPhase::Kind::working) return;
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (rewrites().empty() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(5ms);
+        askedWhileShowing = !rewrites().empty();
+        std::this_thread::sleep_for(100ms);
+        for (const auto& key : desktop->keyLog()) keysWhileShowing += key.isOwn ? 1 : 0;
+    };
+    trigger();
+    EXPECT_TRUE(askedWhileShowing);
+    EXPECT_EQ(keysWhileShowing, 0u);
+    EXPECT_EQ(desktop->text(f), rewrite);
+    EXPECT_TRUE(panel->shows(PanelPhase::Kind::done)) << ::testing::PrintToString(panel->calls);
 }
 
 // The undo key stays the program's all the while the rewrite it wrote is held, the panel up or
