@@ -142,11 +142,20 @@ protected:
         return std::nullopt;
     }
 
+    // The window made (again) from the tray's menu; a machine busy past its cores, with the reader
+    // taking in every control of a new window, can take most of a minute.
     void openMain(WindowBox& out) {
         ASSERT_NO_FATAL_FAILURE(openLumeno());
         std::optional<WindowBox> w;
-        ASSERT_TRUE(waitUntil([&] { return (w = windowTitled("Overview")).has_value() && w->width > 600; }, 30))
-            << "no main window";
+        const auto shown = [&] {
+            std::string names;
+            for (const auto& v : visibleWindows(program->pid()))
+                names += " \"" + toolOutput({"xdotool", "getwindowname", v.id}).value_or("?") + "\" " + std::to_string(v.width) + "x" +
+                         std::to_string(v.height) + ";";
+            return names;
+        };
+        ASSERT_TRUE(waitUntil([&] { return (w = windowTitled("Overview")).has_value() && w->width > 600; }, 60))
+            << "no main window; the program shows:" << shown();
         out = *w;
     }
 
@@ -238,8 +247,9 @@ TEST_F(LiveScreenReader, OnboardingPageByPageThenTheQuiz) {
             // A radio group: Down moves to the next option; Space chooses it and moves on (an
             // option that asks for typed words is left alone).
             ASSERT_TRUE(keyUntilHeard("Tab", "radio button", 12)) << sinceStep();
-            if (options.size() > 1 && !options[1].custom)
+            if (options.size() > 1 && !options[1].custom) {
                 EXPECT_TRUE(keyUntilHeard("Down", options[1].label, 1)) << "Down did not move:" << sinceStep();
+            }
             step("quiz page " + std::to_string(page + 1));
             ASSERT_EQ(runTool({"xdotool", "key", "space"}), 0);
         }

@@ -44,7 +44,7 @@ public:
         std::vector<std::string> command{"env", "SCRIVLET_SPEECH_LOG=" + reader->speech_.string(),
                                          "PYTHONPATH=" LIVE_SOURCE_DIR "/apps"};
         for (const auto& word : interpreter()) command.push_back(word);
-        for (const std::string word : {std::string(LIVE_SOURCE_DIR "/apps/orca_beside_others.py"), std::string("-u"),
+        for (const std::string& word : {std::string(LIVE_SOURCE_DIR "/apps/orca_beside_others.py"), std::string("-u"),
                                        prefs.string(), "--debug-file=" + reader->debug_.string()})
             command.push_back(word);
         reader->process_ = BackgroundTool::start(command);
