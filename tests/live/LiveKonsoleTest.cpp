@@ -74,9 +74,21 @@ protected:
         ASSERT_NO_FATAL_FAILURE(typeAtPrompt(line));
         ASSERT_EQ(runTool({"xdotool", "key", "Return"}), 0);
     }
-    // Typed at the shell's prompt and seen there on the screen: a loaded desktop now and then
-    // loses a typed letter, and the line is then cleared (readline's Ctrl+U) and typed again.
+    // Typed at the shell's prompt once it shows: what is typed while a command still runs is
+    // echoed on the screen before the prompt, apart from the line the shell then shows.
     void typeAtPrompt(const std::string& text) {
+        const auto atPrompt = [&] {
+            const auto screen = konsole->screenText();
+            const auto end = screen ? screen->find_last_not_of(" \n") : std::string::npos;
+            return end != std::string::npos && (*screen)[end] == '$';
+        };
+        ASSERT_TRUE(turnUntil(atPrompt, 20)) << "no prompt to type \"" << text << "\" at:\n"
+                                             << konsole->screenText().value_or("?");
+        ASSERT_NO_FATAL_FAILURE(typeShown(text));
+    }
+    // Typed and seen on the screen as its last text: a loaded desktop now and then loses a typed
+    // letter, and the line is then cleared (readline's Ctrl+U) and typed again.
+    void typeShown(const std::string& text) {
         // The line is the last text on the screen, the cursor after it.
         const auto shown = [&] {
             const auto screen = konsole->screenText();
@@ -187,7 +199,7 @@ TEST_F(LiveKonsoleRewrite, NothingSelectedAtAShellSendsNoInterrupt) {
                                   "trap 'echo INT >> \"$0\"' INT; IFS= read -r typed; printf '%s' \"$typed\" > \"$1\"; "
                                   "sleep 60",
                                   interrupted.string(), line.string()}));
-    ASSERT_NO_FATAL_FAILURE(typeAtPrompt("the typed line"));
+    ASSERT_NO_FATAL_FAILURE(typeShown("the typed line"));
     const double ms = doubleTapAndSettle();
     EXPECT_TRUE(panel->shows(PanelPhase::Kind::failed)) << ::testing::PrintToString(panel->calls);
     EXPECT_TRUE(panel->phase.text.starts_with("No selection the terminal can read.")) << panel->phase.text;

@@ -333,15 +333,19 @@ TEST_P(LiveRichWeb, StructuresAreWrittenExactlyOrRefusedByName) {
         start(Field{s.id, "", "", "", ""});
         // The field, clicked into as the user would; then read as the session reads it.
         std::optional<platform::AXElement> element;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const auto app = accessibility()->application(browser->pid());
-                if (app) element = findElement(app, [&](const platform::AXElement& e) { return AX::string(e, Attr::title) == s.label; });
-                return element && clickCentre(*element);
-            },
-            60));
-        const auto composer =
-            locateUntil([&](const Composer& c) { return s.refusal ? c.refusal.has_value() : c.draft == s.draft; });
+        const auto clickField = [&] {
+            const auto app = accessibility()->application(browser->pid());
+            if (app) element = findElement(app, [&](const platform::AXElement& e) { return AX::string(e, Attr::title) == s.label; });
+            return element && clickCentre(*element);
+        };
+        ASSERT_TRUE(waitUntil(clickField, 60));
+        // A loaded browser may scroll to the page's field after the click was aimed: the field
+        // read then is another one, which says so with a refusal of its own, and is clicked again.
+        const auto composer = locateUntil([&](const Composer& c) {
+            if (s.refusal ? c.refusal && c.refusal->find(s.refusal) != std::string::npos : c.draft == s.draft) return true;
+            if (c.refusal) clickField();
+            return false;
+        });
         ASSERT_TRUE(composer) << "no field";
         const std::string before = pageHtml();
         ASSERT_NE(before, "");
