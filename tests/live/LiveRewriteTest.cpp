@@ -405,7 +405,9 @@ TEST(LiveReadsUnderQtLoop, ReadsAndWritesOnAWorkerNeverWaitOutTheAccessibilityTi
     std::sort(readMs.begin(), readMs.end());
     std::cout << "reads under Qt's loop: " << readMs.size() << ", p50 " << readMs[readMs.size() / 2] << " ms, max "
               << readMs.back() << " ms\n";
-    EXPECT_LT(readMs.back(), 1000.0);
+    // A reply the loop took costs the whole 2 s time-out; a machine busy far past its cores has
+    // stretched an ordinary locate to 1.4 s.
+    EXPECT_LT(readMs.back(), 1900.0);
 }
 
 // The stand-in running a model, as scripts/run starts it with SCRIVLET_UPSTREAM set: nothing is
