@@ -874,13 +874,13 @@ void Rewriter::RunTask::operator()() const {
     else settleWithoutWriting(outcome);
 }
 
-// Before the run's first key: the main thread puts the panel up in a few milliseconds (a second
-// at most is waited), and then has nothing more to do for the run until its outcome.
+// Before the run's first key: the main thread puts the panel up right after it started the run,
+// in a few milliseconds, waiting meanwhile neither for the run nor for time to pass. So the wait
+// is in real time, and a second at most.
 void Rewriter::RunTask::awaitPanel(const RunState& run) {
-    if (run.panelUp.load()) return;
-    auto& clock = platform::Clock::current();
-    const auto until = clock.monotonic() + std::chrono::seconds(1);
-    while (!run.panelUp.load() && clock.monotonic() < until) clock.sleep(Seconds(0.001));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!run.panelUp.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 // A rerun or a re-roll puts the field back first, before anything is sent.
