@@ -89,11 +89,9 @@ protected:
 };
 
 inline std::string ServiceFixture::deadOrigin() {
-    // A port the stand-in had and gave back: the connection is refused at once.
-    proxy::StandIn gone;
-    const int port = gone.start();
-    gone.stop();
-    return "http://127.0.0.1:" + std::to_string(port);
+    // A port nothing listens on, refused at once: not one a stand-in gave back, which another test
+    // running beside this one may be given next.
+    return "http://127.0.0.1:1";
 }
 
 }  // namespace scrivlet::testing
