@@ -350,7 +350,19 @@ TEST_P(LiveWriter, TheParagraphAloneIsRewrittenAndUndoneExactly) {
     ASSERT_TRUE(composer && composer->draft == kParagraphs[at]) << (composer ? composer->draft : std::string("no composer"));
 
     const auto began = std::chrono::steady_clock::now();
-    const auto written = TextWriter::write(kRewrites[at], *composer, composer->originalFullValue, target());
+    const auto write = [&] { return TextWriter::write(kRewrites[at], *composer, composer->originalFullValue, target()); };
+    std::optional<TextWriter::Result> first;
+    try {
+        first = write();
+    } catch (const TextWriter::WriteException& e) {
+        // A loaded Writer may take the word edits before it has moved the selection they replace;
+        // the write then takes its own changes back with Writer's undo and says so. The document
+        // must then be exactly as it was, and the write is tried once more.
+        ASSERT_TRUE(e.writeFailure() && e.writeFailure()->kind == WriteFailure::Kind::writeUndone) << e.what();
+        ASSERT_TRUE(waitUntil([&] { return document() == before; }, 3)) << ::testing::PrintToString(document());
+        std::cout << "writer paragraph " << at + 1 << ": the first write was taken back whole; written again\n";
+    }
+    const auto written = first ? *first : write();
     const double writeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const bool landed = waitUntil([&] { return AX::string(paras[at], "AXValue") == kRewrites[at]; }, 3);
     EXPECT_TRUE(landed) << AX::string(paras[at], "AXValue").value_or("<unreadable>");
